@@ -1,0 +1,48 @@
+#pragma once
+
+#include "mq/MqiDefinitions.h"
+
+namespace mq {
+
+// The six MQI entry points with their C signatures. A backend is one such table: the embedded
+// queue manager's functions, or the ones resolved from an MQI library loaded at run time.
+struct MqiEntryPoints {
+    void (*MQCONN)(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
+    void (*MQOPEN)(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQLONG CompCode,
+                   PMQLONG Reason) = nullptr;
+    void (*MQGET)(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID GetMsgOpts,
+                  MQLONG BufferLength, PMQVOID Buffer, PMQLONG DataLength, PMQLONG CompCode,
+                  PMQLONG Reason) = nullptr;
+    void (*MQPUT)(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
+                  MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason) = nullptr;
+    void (*MQCLOSE)(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
+                    PMQLONG Reason) = nullptr;
+    void (*MQDISC)(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
+};
+
+// The MQI as the relay calls it: the backend's entry points behind the buffer guard. The relay's
+// buffer holds kBufferCapacity bytes; a get or put that names a longer buffer is refused before
+// the backend sees it (MQCC_FAILED, MQRC_BUFFER_LENGTH_ERROR), so no call can read or write
+// beyond it.
+class Mqi {
+public:
+    static constexpr MQLONG kBufferCapacity = 10000;
+
+    explicit Mqi(const MqiEntryPoints& entryPoints) : m_entryPoints(entryPoints) {}
+
+    void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQOPEN(MQHCONN Hconn, MQOD* ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQLONG CompCode,
+                PMQLONG Reason) const;
+    void MQGET(MQHCONN Hconn, MQHOBJ Hobj, MQMD* MsgDesc, MQGMO* GetMsgOpts, MQLONG BufferLength,
+               PMQVOID Buffer, PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, MQMD* MsgDesc, MQPMO* PutMsgOpts, MQLONG BufferLength,
+               PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
+                 PMQLONG Reason) const;
+    void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
+
+private:
+    MqiEntryPoints m_entryPoints;
+};
+
+} // namespace mq
