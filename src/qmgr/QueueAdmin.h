@@ -1,0 +1,55 @@
+#pragma once
+
+#include "mq/MqiDefinitions.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmgr {
+
+struct QueueAttributes {
+    mq::MQLONG maxQDepth = 5000;
+    mq::MQLONG maxMsgLength = 4194304;
+    mq::MQLONG inhibitPut = mq::MQQA_PUT_ALLOWED;
+    mq::MQLONG inhibitGet = mq::MQQA_GET_ALLOWED;
+    mq::MQLONG defPriority = 0;
+    mq::MQLONG defPersistence = mq::MQPER_NOT_PERSISTENT;
+};
+
+struct QueueInfo {
+    std::string name; // without the blank padding
+    QueueAttributes attributes;
+    std::int64_t depth = 0;
+};
+
+// Administration of the embedded queue manager: what an operator does with twinfeed-qm, and what
+// tests use to set the scene. Each call returns MQRC_NONE or the reason it was refused
+// (MQRC_UNKNOWN_OBJECT_NAME for a queue that is not defined, MQRC_Q_MGR_NOT_AVAILABLE when the
+// store cannot be opened, ...).
+class QueueAdmin {
+public:
+    // An empty path means the store that MQCONN would use.
+    explicit QueueAdmin(std::string storePath = {});
+
+    const std::string& storePath() const { return m_storePath; }
+
+    mq::MQLONG defineQueue(const std::string& name, const QueueAttributes& attributes = {});
+    mq::MQLONG alterQueue(const std::string& name, const QueueAttributes& attributes);
+    // Refused with MQRC_OBJECT_IN_USE... while the queue holds messages, unless purge is set.
+    mq::MQLONG deleteQueue(const std::string& name, bool purge);
+    mq::MQLONG queueInfo(const std::string& name, QueueInfo& info);
+    mq::MQLONG listQueues(std::vector<QueueInfo>& queues);
+    // Removes every message; the number removed goes to `removed`.
+    mq::MQLONG clearQueue(const std::string& name, std::int64_t& removed);
+    // While stopped, MQCONN fails with MQRC_Q_MGR_NOT_AVAILABLE and calls on existing connections
+    // with MQRC_CONNECTION_BROKEN.
+    mq::MQLONG stopQueueManager();
+    mq::MQLONG startQueueManager();
+
+private:
+    std::string m_storePath;
+};
+
+} // namespace qmgr
