@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/RelayState.h"
+#include "files/ActivityLog.h"
+
+#include <memory>
 #include <optional>
 
 namespace mq {
@@ -12,13 +16,12 @@ struct Settings;
 namespace engine {
 
 class Clock;
+class DailyClear;
 class RelayPanel;
 
 // The relay engine: its state, the Start and Stop commands, the monitoring tick and the clear
 // tick. It reads and writes the window only through the RelayPanel and reaches the queue manager
 // only through the Mqi, so every relay behaviour runs headless.
-//
-// Public interface used by the window (private state and steps are the engine's own):
 class Relay {
 public:
     Relay(RelayPanel& panel, const mq::Mqi& mqi, const Clock& clock);
@@ -30,13 +33,28 @@ public:
     // are none), the clear timer disarmed, and Start when the settings ask for the auto start.
     void load(const std::optional<files::Settings>& settings);
 
-    void start(); // click on cmdStart
-    void stop();  // click on cmdStop
+    void start(); // click on cmdStart; also the auto start and the daily clear
+    void stop();  // click on cmdStop; also the steps that give up
+
+    void monitoringTick();
+    void clearTick();
 
     // Timer expiries, forwarded by the window. An expiry that falls due while Start, Stop, a tick
     // or a hint box is running starts nothing.
     void timer1Expired();
     void timer2Expired();
+
+    const RelayState& state() const { return m_state; }
+
+private:
+    // (the engine's steps and helpers)
+
+    RelayPanel& m_panel;
+    const mq::Mqi& m_mqi;
+    const Clock& m_clock;
+    RelayState m_state;
+    files::ActivityLog m_log;
+    std::unique_ptr<DailyClear> m_dailyClear;
 };
 
 } // namespace engine

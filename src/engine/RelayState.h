@@ -1,0 +1,36 @@
+#pragma once
+
+#include "mq/MqiDefinitions.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace engine {
+
+// Whether the engine's steps may go on: empty after Start's reset, OK once the source open was
+// attempted with a connection, NO after Stop or a failed open.
+enum class RunState { Empty, OK, NO };
+
+// The relay variables and the module state, shared by Start, Stop and the ticks. The names are
+// the relay's own.
+struct RelayState {
+    static constexpr mq::MQLONG kBufferSize = 10000;
+    // GetMode values: the MQGMO options of the source steps.
+    static constexpr mq::MQLONG kBrowse = mq::MQGMO_BROWSE_FIRST; // 16
+    static constexpr mq::MQLONG kRemove = mq::MQGMO_WAIT + mq::MQGMO_ACCEPT_TRUNCATED_MSG; // 65
+
+    mq::MQHCONN Hconn = 0;
+    mq::MQHOBJ Hobj = 0;
+    // Message data as bytes, exactly kBufferSize of them.
+    QByteArray Buffer = QByteArray(kBufferSize, ' ');
+    mq::MQLONG DataLength = 0;
+    mq::MQLONG MessageCount = 0;
+
+    RunState runState = RunState::Empty;
+    mq::MQLONG GetMode = kRemove;
+    bool BasicPutFailed = false;
+    bool ClearArmed = true;
+    QString LogPath;
+};
+
+} // namespace engine
