@@ -1,0 +1,66 @@
+#include "files/Settings.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace files {
+
+namespace {
+
+// Splits data into lines that end at CR, CR LF or a lone LF. A line exists when at least one byte
+// of the file stands at its start, so a line end at the very end of the file starts no further
+// line: "a\r\nb\r\nc\r\n" has three lines, "a\r\nb\r\nc\r\n\r\n" has a fourth, empty one.
+QList<QByteArray> splitLines(const QByteArray& data, qsizetype wanted)
+{
+    QList<QByteArray> lines;
+    qsizetype pos = 0;
+    while (pos < data.size() && lines.size() < wanted) {
+        qsizetype end = pos;
+        while (end < data.size() && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        lines.append(data.sliced(pos, end - pos));
+        const bool crLf = end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n';
+        pos = end + (crLf ? 2 : 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<Settings> Settings::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const QList<QByteArray> lines = splitLines(data, 4);
+    if (lines.size() < 4)
+        return std::nullopt;
+    return Settings{lines[0], lines[1], lines[2], lines[3]};
+}
+
+QString Settings::locate(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(QLatin1String(kFileName));
+        if (QFile::exists(path))
+            return path;
+    }
+    return folders.isEmpty() ? QString::fromLatin1(kFileName)
+                             : QDir(folders.first()).filePath(QLatin1String(kFileName));
+}
+
+bool Settings::autoStart() const
+{
+    qsizetype begin = 0;
+    qsizetype end = startMode.size();
+    while (begin < end && startMode[begin] == ' ')
+        ++begin;
+    while (end > begin && startMode[end - 1] == ' ')
+        --end;
+    return startMode.sliced(begin, end - begin) == "AVTO";
+}
+
+} // namespace files
