@@ -1,0 +1,134 @@
+#include "files/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QDir(TWINFEED_TEST_DATA).filePath(QString::fromLatin1(name));
+}
+
+struct ReadCase {
+    const char* file;
+    bool read; // false: the file gives nothing
+    QByteArray source, target1, target2, startMode;
+    bool autoStart;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class SettingsReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsReadTest, ReadsTheFirstFourLinesAsTheyStand)
+{
+    const ReadCase& c = GetParam();
+    const std::optional<files::Settings> settings = files::Settings::read(fixture(c.file));
+    ASSERT_EQ(settings.has_value(), c.read);
+    if (!c.read)
+        return;
+    EXPECT_EQ(settings->sourceQueue, c.source);
+    EXPECT_EQ(settings->targetQueue1, c.target1);
+    EXPECT_EQ(settings->targetQueue2, c.target2);
+    EXPECT_EQ(settings->startMode, c.startMode);
+    EXPECT_EQ(settings->autoStart(), c.autoStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, SettingsReadTest,
+    ::testing::Values(
+        ReadCase{"settings_crlf.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "WAIT", false},
+        ReadCase{"settings_cr.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "AVTO", true},
+        ReadCase{"settings_lf.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "AVTO", true},
+        ReadCase{"settings_avto_blanks.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "  AVTO  ", true},
+        ReadCase{"settings_avto_lower.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "avto", false},
+        // A line end after the third line followed by one more: the fourth line exists, empty.
+        ReadCase{"settings_empty_fourth.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "", false},
+        // The fourth line needs no line end of its own; blanks and tabs stay in the names.
+        ReadCase{"settings_blanks_kept.ini", true, "  SRC Q  ", " TGT1.Q", "TGT2.Q\t ", "AVTO",
+                 true},
+        ReadCase{"settings_five_lines.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "AVTO", true},
+        // Bytes above 127 are kept, and an empty line counts as a line.
+        ReadCase{"settings_high_bytes.ini", true, "Q.\xe9\xff", "TGT1.Q", "", "WAIT", false},
+        // The line end after the third line is the end of the file: no fourth line.
+        ReadCase{"settings_three_lines.ini", false, {}, {}, {}, {}, false},
+        ReadCase{"settings_missing.ini", false, {}, {}, {}, {}, false}));
+
+TEST(SettingsRead, FilesEndingBeforeTheFourthLineGiveNothing)
+{
+    QTemporaryDir dir;
+    for (const QByteArray& data : {QByteArray(), QByteArray("\r\n\r\n\r\n"),
+                                   QByteArray("A\r\nB\r\nC"), QByteArray("A\rB\nC\r\n")}) {
+        QFile file(dir.filePath("twinfeed.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        file.close();
+        EXPECT_FALSE(files::Settings::read(file.fileName()).has_value()) << data.toHex().data();
+    }
+}
+
+TEST(SettingsRead, AFolderIsNoSettingsFile)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(files::Settings::read(dir.path()).has_value());
+}
+
+TEST(SettingsAutoStart, OnlyAvtoBetweenBlanks)
+{
+    const auto autoStart = [](const char* mode) {
+        return files::Settings{"S", "T1", "T2", mode}.autoStart();
+    };
+    EXPECT_TRUE(autoStart("AVTO"));
+    EXPECT_TRUE(autoStart("   AVTO"));
+    EXPECT_TRUE(autoStart("AVTO   "));
+    EXPECT_FALSE(autoStart("avto"));
+    EXPECT_FALSE(autoStart("Avto"));
+    EXPECT_FALSE(autoStart(""));
+    EXPECT_FALSE(autoStart("    "));
+    EXPECT_FALSE(autoStart("AV TO"));
+    EXPECT_FALSE(autoStart("AVTO X"));
+    EXPECT_FALSE(autoStart("AVTOAVTO"));
+    // Blanks are spaces; a tab is part of the text.
+    EXPECT_FALSE(autoStart("\tAVTO"));
+}
+
+class SettingsLocateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(m_root.path()).mkdir("current"));
+        ASSERT_TRUE(QDir(m_root.path()).mkdir("program"));
+    }
+    void createIn(const QString& folder)
+    {
+        QFile file(QDir(folder).filePath("twinfeed.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir m_root;
+    QString m_current = m_root.filePath("current");
+    QString m_program = m_root.filePath("program");
+};
+
+TEST_F(SettingsLocateTest, TheFirstFolderHoldingTheFileWins)
+{
+    createIn(m_program);
+    EXPECT_EQ(files::Settings::locate({m_current, m_program}), m_program + "/twinfeed.ini");
+    createIn(m_current);
+    EXPECT_EQ(files::Settings::locate({m_current, m_program}), m_current + "/twinfeed.ini");
+}
+
+TEST_F(SettingsLocateTest, WithoutAFileThePathIsInTheFirstFolder)
+{
+    EXPECT_EQ(files::Settings::locate({m_current, m_program}), m_current + "/twinfeed.ini");
+    EXPECT_EQ(files::Settings::locate({}), "twinfeed.ini");
+}
+
+} // namespace
