@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/NumberText.h"
 #include "engine/RelayState.h"
 #include "files/ActivityLog.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -47,7 +49,26 @@ public:
     const RelayState& state() const { return m_state; }
 
 private:
-    // (the engine's steps and helpers)
+    class Busy;
+    struct Target;
+
+    void OpenSourceQueue();
+    // Returns the MQGET completion code.
+    mq::MQLONG GetSourceMessage();
+    void CloseSourceAndDisconnect();
+    bool PutToTarget1();
+    void PutToTarget2();
+
+    // The put's completion code, or nothing when no put was made.
+    std::optional<mq::MQLONG> putToTarget(const Target& target);
+    void connect(const char* alert);
+    void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
+    void showHeader(const mq::MQMD& md);
+    void logMessage(const mq::MQMD& md);
+    // A fixed text followed by DateTimeText: the alert and state lines.
+    QString stamped(const char* text) const;
+    QByteArray dateTime() const;
+    void startFailed(const char* alert);
 
     RelayPanel& m_panel;
     const mq::Mqi& m_mqi;
@@ -55,6 +76,10 @@ private:
     RelayState m_state;
     files::ActivityLog m_log;
     std::unique_ptr<DailyClear> m_dailyClear;
+    // The MsgId of the message that the tick's browse found: its get removes that one only.
+    std::array<mq::MQBYTE, mq::MQ_MSG_ID_LENGTH> m_browsedMsgId{};
+    // How many of Start, Stop and the ticks are running: timer expiries start nothing meanwhile.
+    int m_busy = 0;
 };
 
 } // namespace engine
