@@ -106,9 +106,8 @@ std::unique_ptr<LoadedMqi> LoadedMqi::load(const std::string& libraryPath)
     if (!loaded->m_library)
         throw LoadError(LoadError::Kind::LibraryNotLoaded, libraryPath, {}, lastErrorText());
 
-    // The exported names are the MQI's undecorated C names. A function address is copied into
-    // the typed slot: the loader hands out object pointers, and the entry point's type is the
-    // MQI's C signature declared in MqiEntryPoints.
+    // The exports carry the MQI's undecorated C names; each untyped address takes the C signature
+    // that its slot in MqiEntryPoints declares.
     auto resolve = [&](auto& slot, const char* name) {
         std::string detail;
         void* symbol = findSymbol(loaded->m_library, name, detail);
