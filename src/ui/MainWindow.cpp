@@ -1,0 +1,337 @@
+#include "ui/MainWindow.h"
+
+#include "engine/Relay.h"
+#include "files/DefaultPaths.h"
+#include "ui/AboutDialog.h"
+#include "ui/DialogFont.h"
+#include "ui/Geometry.h"
+#include "ui/HelpWindow.h"
+#include "ui/Icons.h"
+#include "ui/ModalDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+namespace ui {
+
+namespace {
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QGroupBox* frame(QWidget* parent, const char* name, const char* caption)
+{
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+// A label shows its text as it is: no rich text, whatever a message holds.
+QLabel* label(QWidget* parent, const QString& name, const QString& caption = {})
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLineEdit* textField(QWidget* parent, const char* name, const QString& text)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    field->setCursorPosition(0);
+    return field;
+}
+
+QLineEdit* whiteTextField(QWidget* parent, const char* name, const QString& text)
+{
+    QLineEdit* field = textField(parent, name, text);
+    setColour(field, QPalette::Base, Qt::white);
+    return field;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    QFont bold = dialogFont();
+    bold.setBold(true);
+    button->setFont(bold);
+    return button;
+}
+
+QTimer* timer(QObject* parent, const char* name, int interval)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    // The clear timer too: a coarse one could slip past a whole minute, and so past the clear time.
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+const char* const MainWindow::kTitleText = "WebSphere MQ Twinfeed\r\nTwinfeed";
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint)
+{
+    setObjectName("frmRelay");
+    setWindowTitle("Twinfeed");
+    setWindowIcon(applicationIcon());
+    setFont(dialogFont());
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    QWidget* source = frame(client, "FraQMQD", "Source Queue");
+    label(source, "lblQ", "Queue:");
+    QLineEdit* sourceQueue = textField(source, "txtQueue", "TEMP");
+
+    // The caption in red; the label inside keeps the window text colour.
+    QWidget* target1 = frame(client, "FraQMQD1", "Target Queue 1 (basic)");
+    setColour(target1, QPalette::WindowText, Qt::red);
+    setColour(label(target1, "Label1", "Queue:"), QPalette::WindowText,
+              QApplication::palette().color(QPalette::WindowText));
+    QLineEdit* targetQueue1 = textField(target1, "txtQueue1", "TEMP_TAGET1");
+
+    QWidget* target2 = frame(client, "FraQMQD2", "Target Queue 2 (auxiliary)");
+    label(target2, "Label2", "Queue:");
+    QLineEdit* targetQueue2 = textField(target2, "txtQueue2", "TEMP_TAGET2");
+
+    QWidget* browse = frame(client, "fraBrowse", "Message");
+    label(browse, "lblLog", "      Message Header:");
+    const char* const headerFields[] = {"CodedCharSetId", "Format",      "Priority",
+                                        "Persistence",    "ReplyToQMgr", "UserIdentifier",
+                                        "PutApplName",    "PutDate",     "PutTime"};
+    for (int row = 1; row <= 9; ++row) {
+        label(browse, QString("lblLog%1").arg(row), headerFields[row - 1]);
+        label(browse, QString("listLog%1").arg(row));
+    }
+    label(browse, "Data", "Data:");
+    QLineEdit* messageData = whiteTextField(browse, "txtBrowse", {});
+    label(browse, "LengthLabel", "Length:");
+    label(browse, "Length");
+    setColour(label(browse, "Label5"), QPalette::WindowText, Qt::red);
+
+    label(client, "Label3", "Log file path");
+    QLineEdit* logPath = whiteTextField(client, "txtlogpath", files::defaultLogPath());
+    label(client, "Label4", "Monitoring interval (milliseconds):")->setWordWrap(true);
+    QLineEdit* interval = whiteTextField(client, "monInterval", "200");
+    interval->setAlignment(Qt::AlignRight);
+    auto* auxiliaryDisconnect = new QCheckBox("auxiliary disconnect", client);
+    auxiliaryDisconnect->setObjectName("Check1");
+    // The box fits the check box's low rectangle, which the style's own box would overhang.
+    const int box = toPixels({0, 0, 165, 165}, *this).height();
+    auxiliaryDisconnect->setStyleSheet(
+        QString("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
+    label(client, "Label7", "Clear time");
+    QLineEdit* clearTime = whiteTextField(client, "cleartime", "7:00");
+    clearTime->setAlignment(Qt::AlignRight);
+    clearTime->setMaxLength(4);
+    label(client, "Label8", "Log file copy path");
+    QLineEdit* logCopyPath = whiteTextField(client, "txtlogcopypath", files::defaultLogCopyPath());
+
+    QLabel* state = label(client, "Label6");
+    setColour(state, QPalette::WindowText, Qt::red);
+    setColour(state, QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window));
+    state->setAutoFillBackground(true);
+    label(client, "lblAPIRC", "API RC:");
+    QLabel* result = label(client, "cboAPIRC");
+    setColour(result, QPalette::WindowText, Qt::black);
+    result->setWordWrap(true);
+
+    // Start and Stop share Alt+S: only the enabled one of them takes it.
+    QPushButton* start = button(client, "cmdStart", "&Start");
+    QLabel* dancer = label(client, "picDancer");
+    dancer->setPixmap(applicationIcon().pixmap(32, 32));
+    dancer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPushButton* stop = button(client, "cmdStop", "&Stop");
+    stop->setEnabled(false);
+
+    QMenu* fileMenu = menuBar()->addMenu("&File");
+    fileMenu->setObjectName("mnuFile");
+    QAction* exitAction = fileMenu->addAction("E&xit", this, &MainWindow::exitProgram);
+    exitAction->setObjectName("mnuExit");
+    QMenu* helpMenu = menuBar()->addMenu("&Help");
+    helpMenu->setObjectName("mnuHelp");
+    helpMenu->addAction("&Help", this, &MainWindow::showHelp)->setObjectName("Help");
+    helpMenu->addAction("&About", this, &MainWindow::showAbout)->setObjectName("mnuAbout");
+
+    m_timer1 = ui::timer(this, "Timer1", 0);
+    m_timer2 = ui::timer(this, "Timer2", 60000);
+    m_timer2->start();
+
+    placeControls("frmRelay", *client);
+    const QSize clientArea = clientSize("frmRelay", *this);
+    const QSize windowSize(clientArea.width(),
+                           clientArea.height() + menuBar()->sizeHint().height());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, windowSize,
+                                    screen()->availableGeometry()));
+
+    QWidget* const focusOrder[] = {
+        sourceQueue, messageData, targetQueue1,        targetQueue2, start,      stop,
+        logPath,     interval,    auxiliaryDisconnect, clearTime,    logCopyPath};
+    for (std::size_t i = 1; i < std::size(focusOrder); ++i) {
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    }
+    sourceQueue->setFocus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::attach(engine::Relay& relay)
+{
+    connect(findChild<QPushButton*>("cmdStart"), &QPushButton::clicked, this,
+            [&relay] { relay.start(); });
+    connect(findChild<QPushButton*>("cmdStop"), &QPushButton::clicked, this,
+            [&relay] { relay.stop(); });
+    connect(m_timer1, &QTimer::timeout, this, [&relay] { relay.timer1Expired(); });
+    connect(m_timer2, &QTimer::timeout, this, [&relay] { relay.timer2Expired(); });
+}
+
+QObject* MainWindow::control(engine::Control control) const
+{
+    QObject* object = findChild<QObject*>(engine::controlName(control));
+    Q_ASSERT(object);
+    return object;
+}
+
+QTimer* MainWindow::timer(engine::Timer timer) const
+{
+    return timer == engine::Timer::Timer1 ? m_timer1 : m_timer2;
+}
+
+QString MainWindow::text(engine::Control control) const
+{
+    return this->control(control)->property("text").toString();
+}
+
+void MainWindow::setText(engine::Control control, const QString& text)
+{
+    QObject* object = this->control(control);
+    object->setProperty("text", text);
+    // A field shows the beginning of its text, as a typed one would.
+    if (auto* field = qobject_cast<QLineEdit*>(object)) {
+        field->setCursorPosition(0);
+    }
+}
+
+void MainWindow::setEnabled(engine::Control control, bool enabled)
+{
+    this->control(control)->setProperty("enabled", enabled);
+}
+
+bool MainWindow::isTicked(engine::Control control) const
+{
+    auto* box = qobject_cast<QCheckBox*>(this->control(control));
+    return box && box->checkState() != Qt::Unchecked;
+}
+
+void MainWindow::setInterval(engine::Timer timer, int milliseconds)
+{
+    if (milliseconds > 0) {
+        this->timer(timer)->start(milliseconds);
+    } else {
+        this->timer(timer)->stop();
+    }
+}
+
+int MainWindow::interval(engine::Timer timer) const
+{
+    const QTimer* t = this->timer(timer);
+    return t->isActive() ? t->interval() : 0;
+}
+
+void MainWindow::setFocus(engine::Control control)
+{
+    if (auto* widget = qobject_cast<QWidget*>(this->control(control))) {
+        widget->setFocus();
+    }
+}
+
+void MainWindow::showHint(const QString& prompt, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, this);
+    ModalDialogs::run(box);
+}
+
+void MainWindow::exitProgram()
+{
+    endTimers();
+    emit quitRequested();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The relay is left as it is: no Stop, no STOP line; only its timers end with the window.
+    endTimers();
+    m_closed = true;
+    QMainWindow::closeEvent(event);
+    quitWhenNoWindowShown();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && (watched == m_help || watched == m_about)) {
+        quitWhenNoWindowShown();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showHelp()
+{
+    if (!m_help) {
+        m_help = new HelpWindow(this);
+        m_help->installEventFilter(this);
+    }
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void MainWindow::showAbout()
+{
+    if (!m_about) {
+        m_about = new AboutDialog(this);
+        m_about->installEventFilter(this);
+    }
+    m_about->setTitleText(kTitleText);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void MainWindow::endTimers()
+{
+    m_timer1->stop();
+    m_timer2->stop();
+}
+
+void MainWindow::quitWhenNoWindowShown()
+{
+    const bool helpShown = m_help && m_help->isVisible();
+    const bool aboutShown = m_about && m_about->isVisible();
+    if (m_closed && !helpShown && !aboutShown) {
+        emit quitRequested();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/RelayPanel.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QTimer;
+
+namespace engine {
+class Relay;
+}
+
+namespace ui {
+
+class AboutDialog;
+class HelpWindow;
+
+// frmRelay: the operator's panel. The relay engine reads its settings from the controls and
+// writes its results into them through RelayPanel; clicks on cmdStart and cmdStop and the
+// expiries of Timer1 and Timer2 go to the attached relay.
+class MainWindow final : public QMainWindow, public engine::RelayPanel {
+    Q_OBJECT
+public:
+    // The title text that each About choice puts into the About window.
+    static const char* const kTitleText;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void attach(engine::Relay& relay);
+
+    QString text(engine::Control control) const override;
+    void setText(engine::Control control, const QString& text) override;
+    void setEnabled(engine::Control control, bool enabled) override;
+    bool isTicked(engine::Control control) const override;
+    void setInterval(engine::Timer timer, int milliseconds) override;
+    void setFocus(engine::Control control) override;
+    void showHint(const QString& prompt, const QString& title) override;
+
+    // The interval of a running timer; 0 for a stopped one.
+    int interval(engine::Timer timer) const;
+
+    // Exit: ends the program at once, Help and About windows included, without Stop.
+    void exitProgram();
+
+signals:
+    // The program is to end now: Exit, or the main window was closed and no Help or About window
+    // is on the screen any more.
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QObject* control(engine::Control control) const;
+    QTimer* timer(engine::Timer timer) const;
+    void showHelp();
+    void showAbout();
+    void endTimers();
+    void quitWhenNoWindowShown();
+
+    QTimer* m_timer1 = nullptr;
+    QTimer* m_timer2 = nullptr;
+    QPointer<HelpWindow> m_help;
+    QPointer<AboutDialog> m_about;
+    bool m_closed = false;
+};
+
+} // namespace ui
