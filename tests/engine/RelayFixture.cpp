@@ -138,13 +138,31 @@ QString RelayFixture::logPath() const
     return panel.text(engine::Control::txtlogpath);
 }
 
-QByteArray RelayFixture::logBytes() const
+QByteArray RelayFixture::fileContents(const QString& path)
 {
-    QFile file(logPath());
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString RelayFixture::now() const
 {
     return engine::fromHostBytes(engine::dateTimeText(clock.now()));
+}
+
+void RelayFixture::expectIdle() const
+{
+    EXPECT_TRUE(panel.isEnabled(engine::Control::cmdStart));
+    EXPECT_FALSE(panel.isEnabled(engine::Control::cmdStop));
+    EXPECT_TRUE(panel.isEnabled(engine::Control::Check1));
+    EXPECT_EQ(panel.interval(engine::Timer::Timer1), 0);
+    EXPECT_EQ(panel.interval(engine::Timer::Timer2), 0);
+}
+
+void RelayFixture::expectRunning(int monitoringInterval) const
+{
+    EXPECT_FALSE(panel.isEnabled(engine::Control::cmdStart));
+    EXPECT_TRUE(panel.isEnabled(engine::Control::cmdStop));
+    EXPECT_FALSE(panel.isEnabled(engine::Control::Check1));
+    EXPECT_EQ(panel.interval(engine::Timer::Timer1), monitoringInterval);
+    EXPECT_EQ(panel.interval(engine::Timer::Timer2), 60000);
 }

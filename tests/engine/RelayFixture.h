@@ -19,6 +19,24 @@
 #include <string>
 #include <vector>
 
+// A character field of a structure, all of it, or a byte field such as MsgId.
+template <std::size_t N> QByteArray fieldBytes(const char (&field)[N])
+{
+    return QByteArray(field, N);
+}
+template <std::size_t N> QByteArray fieldBytes(const unsigned char (&field)[N])
+{
+    return QByteArray(reinterpret_cast<const char*>(field), N);
+}
+
+// Names the cases of a parameterised test after the `name` of each.
+struct CaseName {
+    template <class TestInfo> std::string operator()(const TestInfo& testCase) const
+    {
+        return testCase.param.name;
+    }
+};
+
 // A message as a scene helper found it on a queue.
 struct Message {
     QByteArray data;
@@ -48,10 +66,17 @@ protected:
     std::int64_t depth(const std::string& queue);
 
     QString logPath() const;
-    // The log file's bytes; empty when there is none.
-    QByteArray logBytes() const;
+    // The bytes of the file at the log path; empty when there is none.
+    QByteArray logBytes() const { return fileContents(logPath()); }
+    static QByteArray fileContents(const QString& path);
     // DateTimeText of the clock now, as the window and the log show it.
     QString now() const;
+    // A fixed text followed by DateTimeText: an alert or state line as the window shows it.
+    QString stamped(const char* text) const { return QLatin1String(text) + now(); }
+
+    // The relay's two states as the window shows them.
+    void expectIdle() const;
+    void expectRunning(int monitoringInterval) const;
 
     QTemporaryDir m_folder;
     std::string m_storePath;

@@ -1,0 +1,223 @@
+// The relay's main paths end to end. These tests also run against the queue manager loaded as a
+// library (TWINFEED_MQI_LIBRARY), which must give the same results.
+
+#include "RelayFixture.h"
+
+#include "engine/HostText.h"
+#include "engine/NumberText.h"
+
+using engine::Control;
+using engine::Timer;
+using namespace mq;
+
+namespace {
+
+const QString kDisconnected = QStringLiteral("MQDISC: CompCode =  0, Reason Code =  0");
+
+QByteArray withoutBlanksAround(QByteArray bytes)
+{
+    while (bytes.startsWith(' '))
+        bytes.remove(0, 1);
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    return bytes;
+}
+
+} // namespace
+
+using RelayEndToEnd = RelayFixture;
+
+TEST_F(RelayEndToEnd, RelaysAMessageToBothTargetsAndLogsIt)
+{
+    MQMD source = MQMD_DEFAULT;
+    std::memcpy(source.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+    source.Priority = 7;
+    source.Persistence = MQPER_PERSISTENT;
+    std::memcpy(source.CorrelId, "CORRELATION", 11);
+    std::memcpy(source.ReplyToQ, "REPLY.QUEUE", 11);
+    put(kSource, "Hello world", source);
+    const MQMD browsed = browse(kSource).at(0).md;
+    const QString startedAt = now();
+
+    relay.start();
+
+    EXPECT_EQ(depth(kSource), 0);
+    for (const std::string& target : {kTarget1, kTarget2}) {
+        const std::vector<Message> copies = browse(target);
+        ASSERT_EQ(copies.size(), 1u) << target;
+        const MQMD& copy = copies[0].md;
+        EXPECT_EQ(copies[0].data, "Hello world");
+        EXPECT_EQ(fieldBytes(copy.Format), "MQSTR   ");
+        EXPECT_NE(fieldBytes(copy.MsgId), fieldBytes(browsed.MsgId));
+        // Nothing of the source descriptor is carried over.
+        EXPECT_EQ(fieldBytes(copy.CorrelId), QByteArray(MQ_CORREL_ID_LENGTH, '\0'));
+        EXPECT_EQ(fieldBytes(copy.ReplyToQ).replace('\0', ' ').trimmed(), "");
+        EXPECT_EQ(copy.MsgType, MQMT_DATAGRAM);
+        EXPECT_EQ(copy.Priority, 0);
+        EXPECT_EQ(copy.Persistence, MQPER_NOT_PERSISTENT);
+    }
+    EXPECT_NE(fieldBytes(browse(kTarget1)[0].md.MsgId), fieldBytes(browse(kTarget2)[0].md.MsgId));
+
+    expectRunning(200);
+    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Control::cboAPIRC), kDisconnected);
+    EXPECT_EQ(relay.state().GetMode, engine::RelayState::kRemove);
+    const std::pair<Control, QString> header[] = {
+        {Control::listLog1, engine::numberText(browsed.CodedCharSetId)},
+        {Control::listLog2, "MQSTR   "},
+        {Control::listLog3, " 7"},
+        {Control::listLog4, " 1"},
+        {Control::listLog5, engine::fromHostBytes(fieldBytes(browsed.ReplyToQMgr))},
+        {Control::listLog6, engine::fromHostBytes(fieldBytes(browsed.UserIdentifier))},
+        {Control::listLog7, engine::fromHostBytes(fieldBytes(browsed.PutApplName))},
+        {Control::listLog8, engine::fromHostBytes(fieldBytes(browsed.PutDate))},
+        {Control::listLog9, engine::fromHostBytes(fieldBytes(browsed.PutTime))},
+        {Control::txtBrowse, "Hello world"},
+        {Control::Length, "11"},
+    };
+    for (const auto& [control, text] : header)
+        EXPECT_EQ(panel.text(control), text) << engine::controlName(control);
+    EXPECT_EQ(panel.text(Control::listLog5).size(), 48);
+
+    clock.advance(90);
+    relay.stop();
+
+    expectIdle();
+    EXPECT_EQ(logBytes(), "START EXECUTION with logging " + startedAt.toLatin1() + "\r\n" +
+                              startedAt.toLatin1() + '|' + fieldBytes(browsed.PutDate) + '|' +
+                              fieldBytes(browsed.PutTime) + "|Hello world||\r\r\n" +
+                              "STOP EXECUTION with logging " + now().toLatin1() + "\r\n");
+}
+
+TEST_F(RelayEndToEnd, WithAuxiliaryDisconnectOnlyTarget1IsFedAndNoMessageIsLogged)
+{
+    put(kSource, "only to target 1");
+    panel.setTicked(true);
+    const QString startedAt = now();
+
+    relay.start();
+    relay.stop();
+
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_EQ(depth(kTarget2), 0);
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(logBytes(), "START EXECUTION without logging " + startedAt.toLatin1() + "\r\n" +
+                              "STOP EXECUTION without logging " + startedAt.toLatin1() + "\r\n");
+}
+
+TEST_F(RelayEndToEnd, EachTickRelaysOneMessageInOrder)
+{
+    for (const char* data : {"first", "second", "third"})
+        put(kSource, data);
+
+    relay.start();
+    EXPECT_EQ(depth(kSource), 2);
+    relay.monitoringTick();
+    relay.monitoringTick();
+    relay.monitoringTick(); // finds the queue empty
+
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  3");
+    EXPECT_EQ(panel.text(Control::txtBrowse), "third");
+    for (const std::string& target : {kTarget1, kTarget2}) {
+        const std::vector<Message> copies = browse(target);
+        ASSERT_EQ(copies.size(), 3u);
+        EXPECT_EQ(copies[0].data, "first");
+        EXPECT_EQ(copies[1].data, "second");
+        EXPECT_EQ(copies[2].data, "third");
+    }
+    EXPECT_EQ(logBytes().count("||\r\r\n"), 3);
+}
+
+TEST_F(RelayEndToEnd, AnEmptySourceQueueChangesNoDisplay)
+{
+    panel.setText(Control::txtBrowse, "shown before");
+    panel.setText(Control::Length, "12");
+    relay.start();
+    clock.advance(1);
+    relay.monitoringTick();
+
+    EXPECT_EQ(panel.text(Control::Label5), "");
+    EXPECT_EQ(panel.text(Control::Label6), "");
+    EXPECT_EQ(panel.text(Control::listLog1), "");
+    EXPECT_EQ(panel.text(Control::txtBrowse), "shown before");
+    EXPECT_EQ(panel.text(Control::Length), "12");
+    EXPECT_EQ(panel.text(Control::cboAPIRC), kDisconnected);
+    EXPECT_EQ(depth(kTarget1), 0);
+    expectRunning(200);
+    EXPECT_FALSE(logBytes().contains("||"));
+}
+
+// Messages whose bytes must arrive unchanged, and the one that the buffer cannot hold.
+struct MessageCase {
+    const char* name;
+    QByteArray data;
+};
+
+class RelayMessageBytes : public RelayFixture, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(RelayMessageBytes, ReachBothTargetsAndTheLogUnchanged)
+{
+    const QByteArray& data = GetParam().data;
+    put(kSource, data);
+
+    relay.start();
+
+    EXPECT_EQ(depth(kSource), 0);
+    for (const std::string& target : {kTarget1, kTarget2}) {
+        const std::vector<Message> copies = browse(target);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].data, data) << target;
+    }
+    EXPECT_EQ(panel.text(Control::Length), QString::number(data.size()));
+    EXPECT_EQ(panel.text(Control::txtBrowse), engine::fromHostBytes(withoutBlanksAround(data)));
+    EXPECT_TRUE(logBytes().contains('|' + data + "||\r\r\n"));
+}
+
+QByteArray everyByte()
+{
+    QByteArray bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.append(static_cast<char>(value));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(RelayEndToEnd, RelayMessageBytes,
+                         ::testing::Values(MessageCase{"Separators", "a|b\r\nc\rd\ne||f"},
+                                           MessageCase{"EveryByteValue", everyByte()},
+                                           MessageCase{"BlanksAround", "   padded text   "},
+                                           MessageCase{"OneByte", "x"},
+                                           MessageCase{"FillsTheBuffer", QByteArray(10000, 'm')}),
+                         CaseName());
+
+TEST_F(RelayEndToEnd, AMessageLongerThanTheBufferStopsTheRelayAndStaysOnTheSource)
+{
+    const QByteArray data = QByteArray(10000, 'a') + 'b';
+    put(kSource, data);
+
+    relay.start();
+
+    EXPECT_EQ(panel.text(Control::Length), "10001");
+    EXPECT_EQ(panel.text(Control::Label6), stamped("Basic put bad "));
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Additional put bad "));
+    EXPECT_TRUE(relay.state().BasicPutFailed);
+    expectIdle();
+    const std::vector<Message> left = browse(kSource);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].data, data);
+    EXPECT_EQ(depth(kTarget1), 0);
+    EXPECT_EQ(depth(kTarget2), 0);
+    EXPECT_FALSE(logBytes().contains("||"));
+}
+
+TEST_F(RelayEndToEnd, ATimerExpiryRunsATickWhenNothingElseRuns)
+{
+    relay.start();
+    put(kSource, "by the timer");
+
+    relay.timer1Expired();
+
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+}

@@ -1,0 +1,321 @@
+// What the relay does when a queue is missing or refuses, when the queue manager is gone, and
+// when another reader competes for the source queue.
+
+#include "RelayFixture.h"
+
+using engine::Control;
+using engine::RunState;
+using engine::Timer;
+using namespace mq;
+
+namespace {
+
+const QString kHintTitle = QStringLiteral("ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME");
+const QString kSourceHint =
+    QStringLiteral("HINT: Check the spelling of the SOURCE Queue name, which is Case-Sensitive.");
+
+} // namespace
+
+// A target queue that does not exist: its hint, the focus on its field, the relay stopped, and
+// the source message removed only when target 1 received it.
+struct MissingTargetCase {
+    const char* name;
+    Control field;
+    bool auxiliaryDisconnect;
+    const char* prompt;
+    const char* label6;
+    const char* label5;
+    std::int64_t sourceDepth;
+    std::int64_t target1Depth;
+};
+
+class RelayMissingTarget : public RelayFixture,
+                           public ::testing::WithParamInterface<MissingTargetCase> {};
+
+TEST_P(RelayMissingTarget, ShowsItsHintAndStops)
+{
+    const MissingTargetCase& scenario = GetParam();
+    panel.setTicked(scenario.auxiliaryDisconnect);
+    panel.setText(scenario.field, "NO_SUCH_QUEUE");
+    put(kSource, "payload");
+
+    relay.start();
+
+    ASSERT_EQ(panel.hints().size(), 1u);
+    EXPECT_EQ(panel.hints()[0].prompt, scenario.prompt);
+    EXPECT_EQ(panel.hints()[0].title, kHintTitle);
+    EXPECT_EQ(panel.focus(), scenario.field);
+    expectIdle();
+    EXPECT_FALSE(relay.state().BasicPutFailed);
+    EXPECT_EQ(panel.text(Control::Label6), stamped(scenario.label6));
+    EXPECT_EQ(panel.text(Control::Label5), stamped(scenario.label5));
+    EXPECT_EQ(depth(kSource), scenario.sourceDepth);
+    EXPECT_EQ(depth(kTarget1), scenario.target1Depth);
+    EXPECT_EQ(depth(kTarget2), 0);
+    EXPECT_EQ(relay.state().Hconn, MQHC_UNUSABLE_HCONN);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, RelayMissingTarget,
+    ::testing::Values(
+        MissingTargetCase{
+            "Target1", Control::txtQueue1, true,
+            "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
+            "Target1 bad ", "Target1 bad ", 1, 0},
+        // After the Stop, the additional put connects again and finds the relay stopped.
+        MissingTargetCase{
+            "Target1ThenTarget2", Control::txtQueue1, false,
+            "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
+            "Target2 bad ", "Target2 bad ", 1, 0},
+        // Target 1 has its copy, so the get still removes the message.
+        MissingTargetCase{
+            "Target2", Control::txtQueue2, false,
+            "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
+            "All good ", "Target2 bad ", 0, 1}),
+    CaseName());
+
+TEST_F(RelayFixture, AMessageLineAfterAStopInTheTickGoesInOnItsOwn)
+{
+    panel.setText(Control::txtQueue2, "NO_SUCH_QUEUE");
+    const MQMD md = put(kSource, "after the stop");
+    const QByteArray at = now().toLatin1();
+
+    relay.start();
+
+    // The Stop inside the additional put wrote its line to the open log and closed it.
+    EXPECT_EQ(logBytes(), "START EXECUTION with logging " + at + "\r\n" +
+                              "STOP EXECUTION with logging " + at + "\r\n" + at + '|' +
+                              fieldBytes(md.PutDate) + '|' + fieldBytes(md.PutTime) +
+                              "|after the stop||\r\r\n");
+}
+
+TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
+{
+    relay.start();
+    put(kSource, "removed but not logged");
+    panel.setText(Control::txtQueue2, "NO_SUCH_QUEUE");
+    panel.setText(Control::txtlogpath, m_folder.filePath("missing/twinfeed.log"));
+
+    relay.monitoringTick();
+
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Log write bad "));
+    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
+    EXPECT_FALSE(logBytes().contains("removed but not logged"));
+}
+
+TEST_F(RelayFixture, SourceQueueMissingAtStartLeavesTheRelayIdle)
+{
+    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
+    panel.setText(Control::Label5, "old alert");
+    panel.setText(Control::listLog3, " 5");
+
+    relay.start();
+
+    ASSERT_EQ(panel.hints().size(), 1u);
+    EXPECT_EQ(panel.hints()[0].prompt, kSourceHint);
+    EXPECT_EQ(panel.hints()[0].title, kHintTitle);
+    EXPECT_EQ(panel.focus(), Control::txtQueue);
+    expectIdle();
+    EXPECT_EQ(panel.text(Control::Label5), "");
+    EXPECT_EQ(panel.text(Control::listLog3), "");
+    EXPECT_EQ(relay.state().MessageCount, 0);
+    // Logging on: no START line, and the STOP line finds no open log.
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(RelayFixture, SourceQueueMissingAtStartWithoutLoggingLeavesOnlyTheStopLine)
+{
+    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
+    panel.setTicked(true);
+
+    relay.start();
+
+    EXPECT_EQ(logBytes(), "STOP EXECUTION without logging " + now().toLatin1() + "\r\n");
+}
+
+TEST_F(RelayFixture, SourceQueueGoneDuringARunShowsTheHintTwiceAndStops)
+{
+    relay.start();
+    put(kSource, "stays");
+    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
+
+    relay.monitoringTick();
+
+    // The tick's open and the open inside the browse each fail.
+    ASSERT_EQ(panel.hints().size(), 2u);
+    EXPECT_EQ(panel.hints()[1].prompt, kSourceHint);
+    expectIdle();
+    EXPECT_EQ(depth(kSource), 1);
+    EXPECT_EQ(depth(kTarget1), 0);
+    // Logging on: the first Stop wrote the STOP line and closed the log, the second finds it shut.
+    EXPECT_EQ(logBytes().count("STOP EXECUTION with logging "), 1);
+}
+
+// Ways a queue refuses a put although it opens.
+struct RefusalCase {
+    const char* name;
+    qmgr::QueueAttributes attributes;
+    int messagesAlreadyThere;
+};
+
+qmgr::QueueAttributes putInhibited()
+{
+    qmgr::QueueAttributes attributes;
+    attributes.inhibitPut = MQQA_PUT_INHIBITED;
+    return attributes;
+}
+
+qmgr::QueueAttributes holdingOne()
+{
+    qmgr::QueueAttributes attributes;
+    attributes.maxQDepth = 1;
+    return attributes;
+}
+
+const auto kRefusals = ::testing::Values(RefusalCase{"PutInhibited", putInhibited(), 0},
+                                         RefusalCase{"Full", holdingOne(), 1});
+
+class RelayRefusingTarget : public RelayFixture, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    void refuse(const std::string& queue)
+    {
+        for (int i = 0; i < GetParam().messagesAlreadyThere; ++i)
+            put(queue, "already there");
+        ASSERT_EQ(admin.alterQueue(queue, GetParam().attributes), MQRC_NONE);
+    }
+};
+
+TEST_P(RelayRefusingTarget, Target1StopsTheRelayAndKeepsTheSourceMessage)
+{
+    refuse(kTarget1);
+    put(kSource, "kept");
+
+    relay.start();
+
+    EXPECT_TRUE(relay.state().BasicPutFailed);
+    EXPECT_EQ(panel.text(Control::Label6), stamped("Basic put bad "));
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Basic put bad "));
+    expectIdle();
+    EXPECT_EQ(depth(kSource), 1);
+    EXPECT_EQ(depth(kTarget1), GetParam().messagesAlreadyThere);
+    EXPECT_EQ(depth(kTarget2), 1); // the additional put ran before the relay stopped
+    EXPECT_EQ(relay.state().MessageCount, 0);
+    EXPECT_FALSE(logBytes().contains("kept"));
+}
+
+TEST_P(RelayRefusingTarget, Target2IsShownAndTheMessageIsRelayedAnyway)
+{
+    refuse(kTarget2);
+    put(kSource, "relayed");
+
+    relay.start();
+
+    EXPECT_FALSE(relay.state().BasicPutFailed);
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Additional put bad "));
+    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
+    EXPECT_EQ(relay.state().MessageCount, 1);
+    expectRunning(200);
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_TRUE(logBytes().contains("|relayed||\r\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, RelayRefusingTarget, kRefusals, CaseName());
+
+TEST_F(RelayFixture, AnotherReaderTakingTheBrowsedMessageMakesTheGetRemoveNothing)
+{
+    relay.start();
+    put(kSource, "taken by the other reader");
+    put(kSource, "next in line");
+    // The window's alert line is emptied between the browse and the puts.
+    bool taken = false;
+    panel.afterSetText = [&](Control control, const QString& text) {
+        if (control == Control::Label5 && text.isEmpty() && !taken)
+            taken = get(kSource).has_value();
+    };
+
+    relay.monitoringTick();
+
+    ASSERT_TRUE(taken);
+    const std::vector<Message> left = browse(kSource);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].data, "next in line");
+    EXPECT_EQ(browse(kTarget1).at(0).data, "taken by the other reader");
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Source get bad "));
+    EXPECT_EQ(panel.text(Control::Label6), "");
+    EXPECT_EQ(relay.state().MessageCount, 0);
+    EXPECT_FALSE(logBytes().contains("||"));
+
+    panel.afterSetText = nullptr;
+    relay.monitoringTick();
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(browse(kTarget1).at(1).data, "next in line");
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+}
+
+TEST_F(RelayFixture, AStoppedQueueManagerLeavesTheMessageForLater)
+{
+    relay.start();
+    put(kSource, "waits for the queue manager");
+    ASSERT_EQ(admin.stopQueueManager(), MQRC_NONE);
+
+    relay.monitoringTick();
+
+    EXPECT_EQ(panel.text(Control::Label5), stamped("QM MQCONN bad "));
+    EXPECT_EQ(relay.state().Hconn, 0);
+    expectRunning(200); // a connection that fails stops nothing: the next tick tries again
+    ASSERT_EQ(admin.startQueueManager(), MQRC_NONE);
+    EXPECT_EQ(depth(kSource), 1);
+    EXPECT_EQ(depth(kTarget1), 0);
+
+    relay.monitoringTick();
+
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+}
+
+const std::string kLongName(48, 'Q');
+
+// How each step reads a queue name: the source as typed, the targets trimmed, all cut to 48.
+struct NameCase {
+    const char* name;
+    Control field;
+    const char* text;
+    std::string queue; // the queue the field is meant to name
+    bool relayed;
+};
+
+class RelayQueueName : public RelayFixture, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(RelayQueueName, NamesTheQueueOrNot)
+{
+    const NameCase& scenario = GetParam();
+    if (scenario.queue == kLongName) {
+        ASSERT_EQ(admin.defineQueue(scenario.queue), MQRC_NONE);
+    }
+    const std::string source = scenario.field == Control::txtQueue ? scenario.queue : kSource;
+    const std::string target1 = scenario.field == Control::txtQueue1 ? scenario.queue : kTarget1;
+    panel.setText(scenario.field, scenario.text);
+    put(source, "named");
+
+    relay.start();
+
+    EXPECT_EQ(depth(source), scenario.relayed ? 0 : 1);
+    EXPECT_EQ(depth(target1), scenario.relayed ? 1 : 0);
+    EXPECT_EQ(panel.hints().size(), scenario.relayed ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, RelayQueueName,
+    ::testing::Values(
+        NameCase{"SourceLeadingBlank", Control::txtQueue, " TEMP", "TEMP", false},
+        NameCase{"SourceTrailingBlanks", Control::txtQueue, "TEMP   ", "TEMP", true},
+        NameCase{"SourceCutAt48", Control::txtQueue,
+                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, true},
+        NameCase{"TargetBlanksAround", Control::txtQueue1, "  TEMP_TAGET1 ", "TEMP_TAGET1", true},
+        NameCase{"TargetCutAt48", Control::txtQueue1,
+                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, true}),
+    CaseName());
