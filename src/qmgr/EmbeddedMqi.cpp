@@ -1,0 +1,84 @@
+#include "qmgr/EmbeddedMqi.h"
+
+#include "qmgr/QueueManager.h"
+#include "qmgr/Reasons.h"
+
+namespace qmgr {
+
+using namespace mq;
+
+namespace {
+
+// Runs one call and reports its result; no exception leaves the queue manager.
+template <class Call> void report(PMQLONG CompCode, PMQLONG Reason, Call call)
+{
+    MQLONG reason = MQRC_UNEXPECTED_ERROR;
+    try {
+        reason = call();
+    } catch (...) {
+        reason = reasonForCurrentException();
+    }
+    if (CompCode)
+        *CompCode = completionCodeFor(reason);
+    if (Reason)
+        *Reason = reason;
+}
+
+void embeddedMQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] { return QueueManager::instance().connect(QMgrName, Hconn); });
+}
+
+void embeddedMQOPEN(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQLONG CompCode,
+                    PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] {
+        return QueueManager::instance().open(Hconn, static_cast<MQOD*>(ObjDesc), Options, Hobj);
+    });
+}
+
+void embeddedMQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID GetMsgOpts,
+                   MQLONG BufferLength, PMQVOID Buffer, PMQLONG DataLength, PMQLONG CompCode,
+                   PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] {
+        return QueueManager::instance().get(Hconn, Hobj, static_cast<MQMD*>(MsgDesc),
+                                            static_cast<MQGMO*>(GetMsgOpts), BufferLength, Buffer,
+                                            DataLength);
+    });
+}
+
+void embeddedMQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
+                   MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] {
+        return QueueManager::instance().put(Hconn, Hobj, static_cast<MQMD*>(MsgDesc),
+                                            static_cast<MQPMO*>(PutMsgOpts), BufferLength, Buffer);
+    });
+}
+
+void embeddedMQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] { return QueueManager::instance().close(Hconn, Hobj, Options); });
+}
+
+void embeddedMQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] { return QueueManager::instance().disconnect(Hconn); });
+}
+
+} // namespace
+
+MqiEntryPoints embeddedEntryPoints()
+{
+    MqiEntryPoints entryPoints;
+    entryPoints.MQCONN = embeddedMQCONN;
+    entryPoints.MQOPEN = embeddedMQOPEN;
+    entryPoints.MQGET = embeddedMQGET;
+    entryPoints.MQPUT = embeddedMQPUT;
+    entryPoints.MQCLOSE = embeddedMQCLOSE;
+    entryPoints.MQDISC = embeddedMQDISC;
+    return entryPoints;
+}
+
+} // namespace qmgr

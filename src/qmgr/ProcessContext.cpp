@@ -1,0 +1,100 @@
+#include "qmgr/ProcessContext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace qmgr {
+
+namespace {
+
+template <std::size_t N> void writePadded(mq::MQCHAR (&field)[N], const std::string& value)
+{
+    std::memset(field, ' ', N);
+    std::memcpy(field, value.data(), std::min(N, value.size()));
+}
+
+#ifdef _WIN32
+
+std::string loginName()
+{
+    char name[256];
+    DWORD size = sizeof name;
+    return GetUserNameA(name, &size) ? std::string(name) : std::string();
+}
+
+std::string programName()
+{
+    // Windows reports the rightmost 28 characters of the full path.
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string full(path, length);
+    return full.size() > mq::MQ_PUT_APPL_NAME_LENGTH
+               ? full.substr(full.size() - mq::MQ_PUT_APPL_NAME_LENGTH)
+               : full;
+}
+
+#else
+
+std::string loginName()
+{
+    char name[256];
+    if (getlogin_r(name, sizeof name) == 0)
+        return name;
+    const passwd* user = getpwuid(geteuid());
+    return user ? std::string(user->pw_name) : std::to_string(geteuid());
+}
+
+std::string programName()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+}
+
+#endif
+
+ProcessContext makeProcessContext()
+{
+    ProcessContext context;
+    writePadded(context.userIdentifier, loginName());
+    writePadded(context.putApplName, programName());
+    return context;
+}
+
+} // namespace
+
+const ProcessContext& processContext()
+{
+    static const ProcessContext context = makeProcessContext();
+    return context;
+}
+
+void writePutDateTime(mq::MQCHAR (&date)[mq::MQ_PUT_DATE_LENGTH],
+                      mq::MQCHAR (&time)[mq::MQ_PUT_TIME_LENGTH])
+{
+    using namespace std::chrono;
+    auto now = floor<milliseconds>(system_clock::now());
+    auto day = floor<days>(now);
+    year_month_day ymd(day);
+    hh_mm_ss hms(now - day);
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "%04d%02u%02u%02ld%02ld%02ld%02ld", static_cast<int>(ymd.year()),
+        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+        static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
+        static_cast<long>(hms.seconds().count()), static_cast<long>(hms.subseconds().count() / 10));
+    std::memcpy(date, text, mq::MQ_PUT_DATE_LENGTH);
+    std::memcpy(time, text + mq::MQ_PUT_DATE_LENGTH, mq::MQ_PUT_TIME_LENGTH);
+}
+
+} // namespace qmgr

@@ -1,0 +1,425 @@
+#include "qmgr/QueueManager.h"
+
+#include "qmgr/ProcessContext.h"
+#include "qmgr/Reasons.h"
+#include "qmgr/StorePath.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+
+namespace qmgr {
+
+using namespace mq;
+
+namespace {
+
+// How often a waiting get looks for messages put by other processes.
+constexpr auto kWaitPoll = std::chrono::milliseconds(5);
+
+// The significant part of a name field: a NUL ends it, trailing blanks do not count, a leading
+// blank does.
+std::string_view nameIn(const MQCHAR* field, std::size_t length)
+{
+    // Read byte by byte up to the NUL: a caller's field may be shorter than the full length.
+    std::string_view name(field, std::find(field, field + length, '\0') - field);
+    std::size_t end = name.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
+}
+
+template <std::size_t N> std::string_view nameIn(const MQCHAR (&field)[N])
+{
+    return nameIn(field, N);
+}
+
+template <std::size_t N> void writePadded(MQCHAR (&field)[N], std::string_view value)
+{
+    std::memset(field, ' ', N);
+    std::memcpy(field, value.data(), std::min(N, value.size()));
+}
+
+bool isLocalQueueManager(std::string_view name)
+{
+    return name.empty() || name == QueueManager::kName;
+}
+
+bool hasStrucId(const char* strucId, const char (&expected)[5])
+{
+    return std::memcmp(strucId, expected, 4) == 0;
+}
+
+bool allZero(const MQBYTE (&id)[MQ_MSG_ID_LENGTH])
+{
+    return std::all_of(id, id + MQ_MSG_ID_LENGTH, [](MQBYTE b) { return b == 0; });
+}
+
+constexpr MQLONG kInputOptions = MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE;
+constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE |
+                                MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
+constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | MQGMO_BROWSE_FIRST |
+                               MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG |
+                               MQGMO_FAIL_IF_QUIESCING;
+constexpr MQLONG kPutOptions = MQPMO_NO_SYNCPOINT | MQPMO_DEFAULT_CONTEXT | MQPMO_NEW_MSG_ID |
+                               MQPMO_NEW_CORREL_ID | MQPMO_FAIL_IF_QUIESCING;
+
+MQLONG checkOpenOptions(MQLONG options)
+{
+    int inputs = ((options & MQOO_INPUT_AS_Q_DEF) != 0) + ((options & MQOO_INPUT_SHARED) != 0) +
+                 ((options & MQOO_INPUT_EXCLUSIVE) != 0);
+    bool access = inputs > 0 || (options & (MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE));
+    if ((options & ~kOpenOptions) || inputs > 1 || !access)
+        return MQRC_OPTIONS_ERROR;
+    return MQRC_NONE;
+}
+
+// Units of work are not supported: every get and put takes effect at once.
+MQLONG checkSyncpoint(MQLONG options, MQLONG syncpoint, MQLONG noSyncpoint)
+{
+    if ((options & syncpoint) && (options & noSyncpoint))
+        return MQRC_OPTIONS_ERROR;
+    return (options & syncpoint) ? MQRC_SYNCPOINT_NOT_AVAILABLE : MQRC_NONE;
+}
+
+MQLONG checkGetOptions(const MQGMO& gmo)
+{
+    MQLONG options = gmo.Options;
+    if (MQLONG reason = checkSyncpoint(options, MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT,
+                                       MQGMO_NO_SYNCPOINT))
+        return reason;
+    if ((options & ~kGetOptions) ||
+        ((options & MQGMO_BROWSE_FIRST) && (options & MQGMO_BROWSE_NEXT)))
+        return MQRC_OPTIONS_ERROR;
+    if ((options & MQGMO_WAIT) && gmo.WaitInterval < 0 && gmo.WaitInterval != MQWI_UNLIMITED)
+        return MQRC_WAIT_INTERVAL_ERROR;
+    return MQRC_NONE;
+}
+
+MQLONG checkPutOptions(MQLONG options)
+{
+    if (MQLONG reason = checkSyncpoint(options, MQPMO_SYNCPOINT, MQPMO_NO_SYNCPOINT))
+        return reason;
+    return (options & ~kPutOptions) ? MQRC_OPTIONS_ERROR : MQRC_NONE;
+}
+
+// The descriptor as stored: the caller's, with the context this queue manager fills in.
+MQMD descriptorToStore(const MQMD& md)
+{
+    MQMD stored = md;
+    const ProcessContext& context = processContext();
+    std::memcpy(stored.UserIdentifier, context.userIdentifier, sizeof stored.UserIdentifier);
+    std::memset(stored.AccountingToken, 0, sizeof stored.AccountingToken);
+    std::memset(stored.ApplIdentityData, ' ', sizeof stored.ApplIdentityData);
+    stored.PutApplType = MQAT_DEFAULT;
+    std::memcpy(stored.PutApplName, context.putApplName, sizeof stored.PutApplName);
+    writePutDateTime(stored.PutDate, stored.PutTime);
+    std::memset(stored.ApplOriginData, ' ', sizeof stored.ApplOriginData);
+    if (stored.CodedCharSetId == MQCCSI_Q_MGR)
+        stored.CodedCharSetId = QueueManager::kCodedCharSetId;
+    stored.BackoutCount = 0;
+    return stored;
+}
+
+// What MQPUT writes back to the caller's descriptor: the ids and the context. Priority,
+// Persistence and CodedCharSetId keep the caller's values.
+void returnPutFields(const MQMD& stored, MQMD& md)
+{
+    std::memcpy(md.MsgId, stored.MsgId, sizeof md.MsgId);
+    std::memcpy(md.CorrelId, stored.CorrelId, sizeof md.CorrelId);
+    std::memcpy(md.UserIdentifier, stored.UserIdentifier,
+                offsetof(MQMD, ApplOriginData) + sizeof md.ApplOriginData -
+                    offsetof(MQMD, UserIdentifier));
+}
+
+} // namespace
+
+QueueManager& QueueManager::instance()
+{
+    static QueueManager queueManager;
+    return queueManager;
+}
+
+Store* QueueManager::storeFor(const std::string& path)
+{
+    std::unique_ptr<Store>& store = m_stores[path];
+    if (!store) {
+        try {
+            store = std::make_unique<Store>(path);
+        } catch (...) {
+            m_stores.erase(path);
+            return nullptr;
+        }
+    }
+    return store.get();
+}
+
+void QueueManager::changed()
+{
+    ++m_changeCount;
+    m_changed.notify_all();
+}
+
+template <class Handles> MQLONG QueueManager::newHandle(const Handles& handles, MQLONG& next)
+{
+    while (handles.count(next))
+        next = next == INT32_MAX ? 1 : next + 1;
+    MQLONG handle = next;
+    next = next == INT32_MAX ? 1 : next + 1;
+    return handle;
+}
+
+MQLONG QueueManager::usable(MQHCONN hconn, Connection*& connection)
+{
+    auto found = m_connections.find(hconn);
+    if (found == m_connections.end())
+        return MQRC_HCONN_ERROR;
+    connection = &found->second;
+    Store::Status status = connection->store->status();
+    return status.stopped || status.epoch != connection->epoch ? MQRC_CONNECTION_BROKEN : MQRC_NONE;
+}
+
+MQLONG QueueManager::usable(MQHCONN hconn, MQHOBJ hobj, Connection*& connection, Object*& object)
+{
+    if (MQLONG reason = usable(hconn, connection))
+        return reason;
+    auto found = m_objects.find(hobj);
+    if (found == m_objects.end() || found->second.hconn != hconn)
+        return MQRC_HOBJ_ERROR;
+    object = &found->second;
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::connect(const MQCHAR* qMgrName, MQHCONN* hconn)
+{
+    if (!hconn)
+        return MQRC_HCONN_ERROR;
+    *hconn = 0;
+    if (!qMgrName)
+        return MQRC_Q_MGR_NAME_ERROR;
+    if (!isLocalQueueManager(nameIn(qMgrName, MQ_Q_MGR_NAME_LENGTH)))
+        return MQRC_Q_MGR_NAME_ERROR;
+
+    std::string path = resolveStorePath();
+    std::lock_guard lock(m_mutex);
+    Store* store = storeFor(path);
+    if (!store)
+        return MQRC_Q_MGR_NOT_AVAILABLE;
+    Store::Status status = store->status();
+    if (status.stopped)
+        return MQRC_Q_MGR_NOT_AVAILABLE;
+    MQHCONN handle = newHandle(m_connections, m_nextHconn);
+    m_connections[handle] = {store, path, status.epoch};
+    *hconn = handle;
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
+{
+    std::lock_guard lock(m_mutex);
+    Connection* connection = nullptr;
+    if (MQLONG reason = usable(hconn, connection))
+        return reason;
+    if (!hobj)
+        return MQRC_HOBJ_ERROR;
+    if (!od || !hasStrucId(od->StrucId, "OD  ") || od->Version != MQOD_VERSION_1)
+        return MQRC_OD_ERROR;
+    if (od->ObjectType != MQOT_Q)
+        return MQRC_OBJECT_TYPE_ERROR;
+    if (MQLONG reason = checkOpenOptions(options))
+        return reason;
+    if (!isLocalQueueManager(nameIn(od->ObjectQMgrName)))
+        return MQRC_UNKNOWN_OBJECT_Q_MGR;
+
+    std::string_view name = nameIn(od->ObjectName);
+    std::int64_t queueId = 0;
+    if (name.empty() || !connection->store->queue(name, &queueId))
+        return MQRC_UNKNOWN_OBJECT_NAME;
+
+    Object object;
+    object.hconn = hconn;
+    object.queueId = queueId;
+    writePadded(object.name, name);
+    object.options = options;
+    if (options & kInputOptions) {
+        auto mode =
+            (options & MQOO_INPUT_EXCLUSIVE) ? InputLock::Mode::Exclusive : InputLock::Mode::Shared;
+        if (!object.inputLock.acquire(connection->storePath, queueId, mode))
+            return MQRC_OBJECT_IN_USE;
+    }
+    MQHOBJ handle = newHandle(m_objects, m_nextHobj);
+    m_objects.emplace(handle, std::move(object));
+    *hobj = handle;
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
+                         void* buffer, MQLONG* dataLength)
+{
+    std::unique_lock lock(m_mutex);
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = usable(hconn, hobj, connection, object))
+        return reason;
+    if (!md || !hasStrucId(md->StrucId, "MD  ") || md->Version != MQMD_VERSION_1)
+        return MQRC_MD_ERROR;
+    if (!gmo || !hasStrucId(gmo->StrucId, "GMO ") || gmo->Version != MQGMO_VERSION_1)
+        return MQRC_GMO_ERROR;
+    if (MQLONG reason = checkGetOptions(*gmo))
+        return reason;
+    bool browseFirst = gmo->Options & MQGMO_BROWSE_FIRST;
+    bool browse = browseFirst || (gmo->Options & MQGMO_BROWSE_NEXT);
+    if (browse && !(object->options & MQOO_BROWSE))
+        return MQRC_NOT_OPEN_FOR_BROWSE;
+    if (!browse && !(object->options & kInputOptions))
+        return MQRC_NOT_OPEN_FOR_INPUT;
+    if (bufferLength < 0 || (bufferLength > 0 && !buffer))
+        return MQRC_BUFFER_LENGTH_ERROR;
+    if (!dataLength)
+        return MQRC_DATA_LENGTH_ERROR;
+
+    // A version-1 MQGMO always selects by the MsgId and CorrelId of the MQMD; all zero is any.
+    MQBYTE msgId[MQ_MSG_ID_LENGTH];
+    MQBYTE correlId[MQ_CORREL_ID_LENGTH];
+    std::memcpy(msgId, md->MsgId, sizeof msgId);
+    std::memcpy(correlId, md->CorrelId, sizeof correlId);
+    GetRequest request;
+    request.browse = browse;
+    request.msgId = allZero(msgId) ? nullptr : msgId;
+    request.correlId = allZero(correlId) ? nullptr : correlId;
+    request.acceptTruncated = gmo->Options & MQGMO_ACCEPT_TRUNCATED_MSG;
+    request.bufferLength = bufferLength;
+    request.buffer = buffer;
+    if (browseFirst)
+        object->cursor = Cursor();
+
+    bool wait = gmo->Options & MQGMO_WAIT;
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    if (wait && gmo->WaitInterval != MQWI_UNLIMITED)
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gmo->WaitInterval);
+
+    GetResult result;
+    for (;;) {
+        if (browse)
+            request.after = object->cursor;
+        MQLONG reason = connection->store->get(object->queueId, request, result);
+        if (reason != MQRC_NO_MSG_AVAILABLE || !wait) {
+            if (reason != MQRC_NONE && reason != MQRC_TRUNCATED_MSG_ACCEPTED &&
+                reason != MQRC_TRUNCATED_MSG_FAILED)
+                return reason;
+            if (browse && reason != MQRC_TRUNCATED_MSG_FAILED)
+                object->cursor = result.position;
+            *md = result.md;
+            *dataLength = result.dataLength;
+            writePadded(gmo->ResolvedQName, nameIn(object->name));
+            return reason;
+        }
+        // Wait for a put of this process, or for a commit of another one, then look again. The
+        // handles may have gone while the mutex was released.
+        std::uint64_t changeCount = m_changeCount;
+        std::int64_t version = connection->store->dataVersion();
+        do {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return MQRC_NO_MSG_AVAILABLE;
+            auto until = std::min(deadline, std::chrono::steady_clock::now() + kWaitPoll);
+            m_changed.wait_until(lock, until);
+            if (MQLONG broken = usable(hconn, hobj, connection, object))
+                return broken;
+        } while (changeCount == m_changeCount && version == connection->store->dataVersion());
+    }
+}
+
+MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLONG bufferLength,
+                         const void* buffer)
+{
+    std::lock_guard lock(m_mutex);
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = usable(hconn, hobj, connection, object))
+        return reason;
+    if (!md || !hasStrucId(md->StrucId, "MD  ") || md->Version != MQMD_VERSION_1)
+        return MQRC_MD_ERROR;
+    if (!pmo || !hasStrucId(pmo->StrucId, "PMO ") || pmo->Version != MQPMO_VERSION_1)
+        return MQRC_PMO_ERROR;
+    if (MQLONG reason = checkPutOptions(pmo->Options))
+        return reason;
+    if (!(object->options & MQOO_OUTPUT))
+        return MQRC_NOT_OPEN_FOR_OUTPUT;
+    if (bufferLength < 0 || (bufferLength > 0 && !buffer))
+        return MQRC_BUFFER_LENGTH_ERROR;
+    if (md->Persistence < MQPER_NOT_PERSISTENT || md->Persistence > MQPER_PERSISTENCE_AS_Q_DEF)
+        return MQRC_PERSISTENCE_ERROR;
+    if (md->Priority < MQPRI_PRIORITY_AS_Q_DEF)
+        return MQRC_PRIORITY_ERROR;
+
+    PutRequest request;
+    request.md = descriptorToStore(*md);
+    request.newMsgId = pmo->Options & MQPMO_NEW_MSG_ID;
+    request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
+    request.data = buffer;
+    request.length = bufferLength;
+    MQLONG reason = connection->store->put(object->queueId, request);
+    if (!succeeded(reason))
+        return reason;
+    returnPutFields(request.md, *md);
+    std::memcpy(pmo->ResolvedQName, object->name, sizeof pmo->ResolvedQName);
+    writePadded(pmo->ResolvedQMgrName, kName);
+    pmo->KnownDestCount = 1;
+    pmo->UnknownDestCount = 0;
+    pmo->InvalidDestCount = 0;
+    changed();
+    return reason;
+}
+
+MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
+{
+    std::lock_guard lock(m_mutex);
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = usable(hconn, hobj ? *hobj : MQHO_UNUSABLE_HOBJ, connection, object))
+        return reason;
+    if (options & (MQCO_DELETE | MQCO_DELETE_PURGE))
+        return MQRC_OPTION_NOT_VALID_FOR_TYPE; // only dynamic queues can be deleted on close
+    if (options != MQCO_NONE)
+        return MQRC_OPTIONS_ERROR;
+    m_objects.erase(*hobj);
+    *hobj = MQHO_UNUSABLE_HOBJ;
+    changed(); // a get waiting on this handle ends
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::disconnect(MQHCONN* hconn)
+{
+    std::lock_guard lock(m_mutex);
+    if (!hconn)
+        return MQRC_HCONN_ERROR;
+    Connection* connection = nullptr;
+    MQLONG reason = usable(*hconn, connection);
+    if (reason == MQRC_HCONN_ERROR)
+        return reason;
+    // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
+    // is of no further use, and the caller can connect again once the queue manager is back.
+    std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });
+    m_connections.erase(*hconn);
+    *hconn = MQHC_UNUSABLE_HCONN;
+    changed();
+    return reason;
+}
+
+MQLONG QueueManager::administer(const std::string& path,
+                                const std::function<MQLONG(Store&)>& action)
+{
+    std::lock_guard lock(m_mutex);
+    Store* store = storeFor(path);
+    if (!store)
+        return MQRC_Q_MGR_NOT_AVAILABLE;
+    MQLONG reason = MQRC_NONE;
+    try {
+        reason = action(*store);
+    } catch (...) {
+        reason = reasonForCurrentException();
+    }
+    changed();
+    return reason;
+}
+
+} // namespace qmgr

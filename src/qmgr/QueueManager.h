@@ -1,0 +1,79 @@
+#pragma once
+
+#include "mq/MqiDefinitions.h"
+#include "qmgr/InputLock.h"
+#include "qmgr/Store.h"
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace qmgr {
+
+// The embedded queue manager of this process: its connections and open objects, and one Store
+// per store file, kept open for the life of the process so that connecting again costs almost
+// nothing. One mutex guards all of it; a waiting MQGET releases it while it waits.
+//
+// Its name is "TWINFEED". Connections may be used from any thread. Version-1 structures only.
+// Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
+// into reason codes.
+class QueueManager {
+public:
+    static constexpr char kName[] = "TWINFEED";
+    // The queue manager's CCSID, given to messages put with MQCCSI_Q_MGR: ISO 8859-1, in which
+    // every byte is a character, as the single-byte text the messages carry.
+    static constexpr mq::MQLONG kCodedCharSetId = 819;
+
+    static QueueManager& instance();
+
+    mq::MQLONG connect(const mq::MQCHAR* qMgrName, mq::MQHCONN* hconn);
+    mq::MQLONG open(mq::MQHCONN hconn, mq::MQOD* od, mq::MQLONG options, mq::MQHOBJ* hobj);
+    mq::MQLONG get(mq::MQHCONN hconn, mq::MQHOBJ hobj, mq::MQMD* md, mq::MQGMO* gmo,
+                   mq::MQLONG bufferLength, void* buffer, mq::MQLONG* dataLength);
+    mq::MQLONG put(mq::MQHCONN hconn, mq::MQHOBJ hobj, mq::MQMD* md, mq::MQPMO* pmo,
+                   mq::MQLONG bufferLength, const void* buffer);
+    mq::MQLONG close(mq::MQHCONN hconn, mq::MQHOBJ* hobj, mq::MQLONG options);
+    mq::MQLONG disconnect(mq::MQHCONN* hconn);
+
+    // Runs an administrative action on the store at path (opened when needed) and wakes waiting
+    // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
+    mq::MQLONG administer(const std::string& path, const std::function<mq::MQLONG(Store&)>& action);
+
+private:
+    struct Connection {
+        Store* store = nullptr;
+        std::string storePath;
+        std::int64_t epoch = 0;
+    };
+    struct Object {
+        mq::MQHCONN hconn = 0;
+        std::int64_t queueId = 0;
+        mq::MQCHAR name[mq::MQ_Q_NAME_LENGTH] = {}; // blank-padded
+        mq::MQLONG options = 0;
+        Cursor cursor;
+        InputLock inputLock;
+    };
+
+    QueueManager() = default;
+    Store* storeFor(const std::string& path);
+    // The connection, or the reason it cannot be used (2018, 2009).
+    mq::MQLONG usable(mq::MQHCONN hconn, Connection*& connection);
+    mq::MQLONG usable(mq::MQHCONN hconn, mq::MQHOBJ hobj, Connection*& connection, Object*& object);
+    template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
+    void changed();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_changeCount = 0;
+    std::map<std::string, std::unique_ptr<Store>> m_stores;
+    std::unordered_map<mq::MQHCONN, Connection> m_connections;
+    std::unordered_map<mq::MQHOBJ, Object> m_objects;
+    mq::MQLONG m_nextHconn = 1;
+    mq::MQLONG m_nextHobj = 1;
+};
+
+} // namespace qmgr

@@ -1,0 +1,41 @@
+#include "qmgr/Reasons.h"
+
+#include "qmgr/StoreError.h"
+
+#include <new>
+#include <sqlite3.h>
+
+namespace qmgr {
+
+using namespace mq;
+
+MQLONG completionCodeFor(MQLONG reason)
+{
+    switch (reason) {
+    case MQRC_NONE: return MQCC_OK;
+    case MQRC_TRUNCATED_MSG_ACCEPTED:
+    case MQRC_TRUNCATED_MSG_FAILED:
+    case MQRC_PRIORITY_EXCEEDS_MAXIMUM: return MQCC_WARNING;
+    default: return MQCC_FAILED;
+    }
+}
+
+MQLONG reasonForCurrentException()
+{
+    try {
+        throw;
+    } catch (const StoreError& error) {
+        switch (error.sqliteCode() & 0xff) {
+        case SQLITE_NOMEM: return MQRC_STORAGE_NOT_AVAILABLE;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return MQRC_OBJECT_DAMAGED;
+        default: return MQRC_RESOURCE_PROBLEM; // busy beyond the timeout, disk full, I/O error
+        }
+    } catch (const std::bad_alloc&) {
+        return MQRC_STORAGE_NOT_AVAILABLE;
+    } catch (...) {
+        return MQRC_UNEXPECTED_ERROR;
+    }
+}
+
+} // namespace qmgr

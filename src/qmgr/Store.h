@@ -1,0 +1,102 @@
+#pragma once
+
+#include "qmgr/QueueAdmin.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace qmgr {
+
+// A place in a queue's delivery order: messages are ordered by rank (MQPRI_MAX minus the queued
+// priority), then by arrival (id). The default value lies before the first message.
+struct Cursor {
+    std::int64_t rank = -1;
+    std::int64_t id = 0;
+};
+
+struct PutRequest {
+    mq::MQMD md = mq::MQMD_DEFAULT; // in: the descriptor to store; out: as stored
+    bool newMsgId = false;
+    bool newCorrelId = false;
+    const void* data = nullptr;
+    mq::MQLONG length = 0;
+};
+
+struct GetRequest {
+    bool browse = false;
+    Cursor after;                         // the first matching message after this one is taken
+    const mq::MQBYTE* msgId = nullptr;    // nullptr: any
+    const mq::MQBYTE* correlId = nullptr; // nullptr: any
+    bool acceptTruncated = false;
+    mq::MQLONG bufferLength = 0;
+    void* buffer = nullptr;
+};
+
+struct GetResult {
+    mq::MQMD md = mq::MQMD_DEFAULT;
+    mq::MQLONG dataLength = 0;
+    Cursor position; // the message returned
+};
+
+// One SQLite store file: the queue definitions, the messages with their descriptors, and the
+// queue manager's running state. One instance per file and process, used under the queue
+// manager's mutex; several processes share the file through SQLite's WAL locking.
+//
+// Durability: transactions run with synchronous=NORMAL, which in WAL mode survives the kill of
+// any process; a transaction that stores or removes a persistent message runs with
+// synchronous=FULL, so that it also survives a power loss.
+//
+// Every method throws StoreError on an SQLite failure.
+class Store {
+public:
+    explicit Store(const std::string& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    struct Status {
+        bool stopped = false;
+        std::int64_t epoch = 0; // counts the stops: a connection made before a stop is broken
+    };
+    // Re-reads the state only after another connection has written to the store.
+    Status status();
+    // Changes whenever another connection (of any process) commits to the store.
+    std::int64_t dataVersion();
+
+    std::optional<QueueInfo> queue(std::string_view name, std::int64_t* id = nullptr);
+    std::vector<QueueInfo> queues();
+
+    mq::MQLONG put(std::int64_t queueId, PutRequest& request);
+    mq::MQLONG get(std::int64_t queueId, const GetRequest& request, GetResult& result);
+
+    mq::MQLONG defineQueue(std::string_view name, const QueueAttributes& attributes);
+    mq::MQLONG alterQueue(std::string_view name, const QueueAttributes& attributes);
+    mq::MQLONG deleteQueue(std::string_view name, bool purge);
+    mq::MQLONG clearQueue(std::string_view name, std::int64_t& removed);
+    void setStopped(bool stopped);
+
+private:
+    // Runs body (MQLONG(bool durable)) in a BEGIN IMMEDIATE transaction: committed when the
+    // reason is not a failure, rolled back otherwise. A body that finds it touches a persistent
+    // message while not durable returns kNeedsDurable and runs again with synchronous=FULL.
+    template <class Body> mq::MQLONG write(bool durable, Body body);
+    void setSynchronous(bool full);
+    void rollback();
+    void refreshStatus();
+
+    struct Statements;
+
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<Statements> m_sql;
+    bool m_synchronousFull = false;
+    std::int64_t m_statusVersion = -1; // data_version when m_status was read
+    Status m_status;
+};
+
+} // namespace qmgr

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "mq/Mqi.h"
+#include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueAdmin.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+// The embedded queue manager on a store of its own in a temporary folder, with queue "Q".
+class MqiFixture : public ::testing::Test {
+public:
+    struct Result {
+        mq::MQLONG compCode = -1;
+        mq::MQLONG reason = -1;
+        bool operator==(const Result&) const = default;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("TWINFEED_QM_STORE", QByteArray::fromStdString(m_storePath));
+        ASSERT_EQ(m_admin.defineQueue("Q"), mq::MQRC_NONE);
+    }
+
+    Result connect(mq::MQHCONN& hconn, const char* name = "")
+    {
+        mq::MQCHAR qMgrName[mq::MQ_Q_MGR_NAME_LENGTH] = {};
+        std::strncpy(qMgrName, name, sizeof qMgrName);
+        Result result;
+        m_mqi.MQCONN(qMgrName, &hconn, &result.compCode, &result.reason);
+        return result;
+    }
+
+    Result open(mq::MQHCONN hconn, const std::string& queue, mq::MQLONG options, mq::MQHOBJ& hobj)
+    {
+        mq::MQOD od = mq::MQOD_DEFAULT;
+        std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
+        std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
+        Result result;
+        m_mqi.MQOPEN(hconn, &od, options, &hobj, &result.compCode, &result.reason);
+        return result;
+    }
+
+    Result put(mq::MQHCONN hconn, mq::MQHOBJ hobj, const std::string& data,
+               mq::MQMD md = mq::MQMD_DEFAULT, mq::MQPMO pmo = mq::MQPMO_DEFAULT)
+    {
+        Result result;
+        m_mqi.MQPUT(hconn, hobj, &md, &pmo, static_cast<mq::MQLONG>(data.size()),
+                    const_cast<char*>(data.data()), &result.compCode, &result.reason);
+        m_lastPut = md;
+        return result;
+    }
+
+    // Gets into a buffer of bufferLength bytes; data holds the bytes returned (at most
+    // bufferLength), m_dataLength the length reported and m_lastGet the descriptor.
+    Result get(mq::MQHCONN hconn, mq::MQHOBJ hobj, mq::MQLONG options, std::string& data,
+               mq::MQLONG bufferLength = 1000, mq::MQMD md = mq::MQMD_DEFAULT,
+               mq::MQLONG waitInterval = 0)
+    {
+        mq::MQGMO gmo = mq::MQGMO_DEFAULT;
+        gmo.Options = options;
+        gmo.WaitInterval = waitInterval;
+        std::string buffer(static_cast<std::size_t>(std::max<mq::MQLONG>(bufferLength, 0)), '\0');
+        m_dataLength = -1;
+        Result result;
+        m_mqi.MQGET(hconn, hobj, &md, &gmo, bufferLength, buffer.data(), &m_dataLength,
+                    &result.compCode, &result.reason);
+        data = buffer.substr(
+            0, static_cast<std::size_t>(std::clamp<mq::MQLONG>(m_dataLength, 0, bufferLength)));
+        m_lastGet = md;
+        return result;
+    }
+
+    // Shortcuts for a scene: each step must succeed.
+    mq::MQHCONN connected()
+    {
+        mq::MQHCONN hconn = 0;
+        EXPECT_EQ(connect(hconn), ok);
+        return hconn;
+    }
+    mq::MQHOBJ opened(mq::MQHCONN hconn, const std::string& queue, mq::MQLONG options)
+    {
+        mq::MQHOBJ hobj = 0;
+        EXPECT_EQ(open(hconn, queue, options, hobj), ok);
+        return hobj;
+    }
+    void putAll(const std::string& queue, std::initializer_list<std::string> messages)
+    {
+        mq::MQHCONN hconn = connected();
+        mq::MQHOBJ hobj = opened(hconn, queue, mq::MQOO_OUTPUT);
+        for (const std::string& message : messages)
+            EXPECT_EQ(put(hconn, hobj, message), ok);
+        disconnect(hconn);
+    }
+    Result disconnect(mq::MQHCONN& hconn)
+    {
+        Result result;
+        m_mqi.MQDISC(&hconn, &result.compCode, &result.reason);
+        return result;
+    }
+    Result close(mq::MQHCONN hconn, mq::MQHOBJ& hobj, mq::MQLONG options = mq::MQCO_NONE)
+    {
+        Result result;
+        m_mqi.MQCLOSE(hconn, &hobj, options, &result.compCode, &result.reason);
+        return result;
+    }
+
+    static constexpr Result ok = {mq::MQCC_OK, mq::MQRC_NONE};
+    static constexpr Result failed(mq::MQLONG reason) { return {mq::MQCC_FAILED, reason}; }
+    static constexpr Result warning(mq::MQLONG reason) { return {mq::MQCC_WARNING, reason}; }
+
+    QTemporaryDir m_dir;
+    std::string m_storePath = m_dir.filePath("qmgr.db").toStdString();
+    qmgr::QueueAdmin m_admin{m_storePath};
+    mq::MqiEntryPoints m_mqi = qmgr::embeddedEntryPoints();
+    mq::MQLONG m_dataLength = -1;
+    mq::MQMD m_lastPut = mq::MQMD_DEFAULT;
+    mq::MQMD m_lastGet = mq::MQMD_DEFAULT;
+};
+
+inline void PrintTo(const MqiFixture::Result& result, std::ostream* out)
+{
+    *out << "{CompCode " << result.compCode << ", " << mq::reasonText(result.reason) << "}";
+}

@@ -1,0 +1,69 @@
+#include "MqiFixture.h"
+
+using namespace mq;
+
+namespace {
+
+using QueueAdminTest = MqiFixture;
+
+TEST_F(QueueAdminTest, DefinesQueuesWithTheMqiDefaults)
+{
+    ASSERT_EQ(m_admin.defineQueue("TEMP"), MQRC_NONE);
+    std::vector<qmgr::QueueInfo> queues;
+    ASSERT_EQ(m_admin.listQueues(queues), MQRC_NONE);
+    ASSERT_EQ(queues.size(), 2u);
+    const qmgr::QueueInfo& temp = queues[1];
+    EXPECT_EQ(temp.name, "TEMP");
+    EXPECT_EQ(temp.attributes.maxQDepth, 5000);
+    EXPECT_EQ(temp.attributes.maxMsgLength, 4194304);
+    EXPECT_EQ(temp.attributes.inhibitPut, MQQA_PUT_ALLOWED);
+    EXPECT_EQ(temp.attributes.inhibitGet, MQQA_GET_ALLOWED);
+    EXPECT_EQ(temp.attributes.defPriority, 0);
+    EXPECT_EQ(temp.attributes.defPersistence, MQPER_NOT_PERSISTENT);
+    EXPECT_EQ(temp.depth, 0);
+}
+
+TEST_F(QueueAdminTest, RefusesWhatCannotBeDone)
+{
+    qmgr::QueueAttributes attributes;
+    EXPECT_EQ(m_admin.defineQueue("Q"), MQRC_OBJECT_ALREADY_EXISTS);
+    EXPECT_EQ(m_admin.defineQueue("TWO WORDS"), MQRC_OBJECT_NAME_ERROR);
+    EXPECT_EQ(m_admin.defineQueue(std::string(49, 'A')), MQRC_OBJECT_NAME_ERROR);
+    EXPECT_EQ(m_admin.alterQueue("NOPE", attributes), MQRC_UNKNOWN_OBJECT_NAME);
+    attributes.defPriority = 10;
+    EXPECT_EQ(m_admin.alterQueue("Q", attributes), MQRC_PRIORITY_ERROR);
+    std::int64_t removed = 0;
+    EXPECT_EQ(m_admin.clearQueue("NOPE", removed), MQRC_UNKNOWN_OBJECT_NAME);
+    qmgr::QueueAdmin unusable(m_dir.path().toStdString()); // a folder, not a store
+    EXPECT_EQ(unusable.defineQueue("X"), MQRC_Q_MGR_NOT_AVAILABLE);
+}
+
+TEST_F(QueueAdminTest, ClearsAndDeletesQueues)
+{
+    putAll("Q", {"a", "b", "c"});
+    EXPECT_EQ(m_admin.deleteQueue("Q", false), MQRC_OBJECT_IN_USE);
+    std::int64_t removed = 0;
+    EXPECT_EQ(m_admin.clearQueue("Q", removed), MQRC_NONE);
+    EXPECT_EQ(removed, 3);
+    putAll("Q", {"d"});
+    qmgr::QueueInfo info;
+    ASSERT_EQ(m_admin.queueInfo("Q", info), MQRC_NONE);
+    EXPECT_EQ(info.depth, 1);
+    EXPECT_EQ(m_admin.deleteQueue("Q", true), MQRC_NONE);
+    EXPECT_EQ(m_admin.queueInfo("Q", info), MQRC_UNKNOWN_OBJECT_NAME);
+    MQHOBJ hobj = 0;
+    EXPECT_EQ(open(connected(), "Q", MQOO_OUTPUT, hobj), failed(MQRC_UNKNOWN_OBJECT_NAME));
+}
+
+TEST_F(QueueAdminTest, TheStoreIsPrivateToItsOwner)
+{
+    QString folder = m_dir.filePath("new/twinfeed");
+    qmgr::QueueAdmin admin((folder + "/qmgr.db").toStdString());
+    ASSERT_EQ(admin.defineQueue("Q"), MQRC_NONE);
+    // Qt's user bits (0x0700), with nothing for group and others (0x0077).
+    EXPECT_EQ(QFile::permissions(folder) & 0x0777,
+              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(QFile::permissions(folder + "/qmgr.db") & 0x0777, QFile::ReadUser | QFile::WriteUser);
+}
+
+} // namespace
