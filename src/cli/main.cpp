@@ -1,0 +1,328 @@
+// twinfeed-qm: the command-line tool of the embedded queue manager. Exit codes: 0 success, 1 the
+// queue manager refused (its reason on standard error), 2 usage error.
+
+#include "cli/CommandLine.h"
+#include "mq/Mqi.h"
+#include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueAdmin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+using namespace mq;
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(usage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]
+
+  define QUEUE [--max-depth N] [--max-msg-length N] [--put enabled|inhibited]
+               [--get enabled|inhibited] [--priority N] [--persistence yes|no]
+  alter QUEUE  (the options of define)
+  delete QUEUE [--purge]
+  list
+  depth QUEUE
+  put QUEUE [TEXT ...] [--file F]   each TEXT, else each line of standard input, is one message
+  browse QUEUE
+  get QUEUE [--wait MS] [--count N | --all] [--raw]
+  clear QUEUE
+  stop
+  start
+
+--store PATH names the store (default: TWINFEED_QM_STORE, else the per-user store).
+)";
+
+const std::set<std::string> kValueOptions = {"store", "max-depth", "max-msg-length", "put",
+                                             "get",   "priority",  "persistence",    "file",
+                                             "wait",  "count"};
+const std::set<std::string> kFlags = {"purge", "all", "raw", "help"};
+const std::set<std::string> kAttributeOptions = {"max-depth", "max-msg-length", "put",
+                                                 "get",       "priority",       "persistence"};
+
+// Thrown when the queue manager refuses: exit code 1.
+struct Refused {
+    MQLONG reason;
+};
+
+void require(MQLONG reason)
+{
+    if (reason != MQRC_NONE)
+        throw Refused{reason};
+}
+
+MQLONG choice(const cli::CommandLine& line, const std::string& option, const char* no,
+              const char* yes, MQLONG noValue, MQLONG yesValue, MQLONG fallback)
+{
+    std::optional<std::string> text = line.value(option);
+    if (!text)
+        return fallback;
+    if (*text == no)
+        return noValue;
+    if (*text == yes)
+        return yesValue;
+    throw cli::UsageError{"--" + option + " is " + no + " or " + yes};
+}
+
+qmgr::QueueAttributes attributesFrom(const cli::CommandLine& line, qmgr::QueueAttributes a)
+{
+    a.maxQDepth = static_cast<MQLONG>(line.number("max-depth", 0, 999999999, a.maxQDepth));
+    a.maxMsgLength =
+        static_cast<MQLONG>(line.number("max-msg-length", 0, 104857600, a.maxMsgLength));
+    a.inhibitPut = choice(line, "put", "enabled", "inhibited", MQQA_PUT_ALLOWED, MQQA_PUT_INHIBITED,
+                          a.inhibitPut);
+    a.inhibitGet = choice(line, "get", "enabled", "inhibited", MQQA_GET_ALLOWED, MQQA_GET_INHIBITED,
+                          a.inhibitGet);
+    a.defPriority = static_cast<MQLONG>(line.number("priority", 0, MQPRI_MAX, a.defPriority));
+    a.defPersistence = choice(line, "persistence", "no", "yes", MQPER_NOT_PERSISTENT,
+                              MQPER_PERSISTENT, a.defPersistence);
+    return a;
+}
+
+void write(const void* data, std::size_t size)
+{
+    std::fwrite(data, 1, size, stdout);
+}
+
+void writeLine(const std::string& text)
+{
+    write(text.data(), text.size());
+    write("\n", 1);
+}
+
+std::string hex(const MQBYTE* bytes, std::size_t size)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0xf]);
+    }
+    return text;
+}
+
+// One connection with one queue open, through the embedded queue manager's MQI.
+class Session {
+public:
+    Session(const std::string& queue, MQLONG options)
+    {
+        MQLONG compCode = 0;
+        MQLONG reason = 0;
+        MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
+        m_mqi.MQCONN(qMgrName, &m_hconn, &compCode, &reason);
+        require(reason);
+        MQOD od = MQOD_DEFAULT;
+        std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
+        std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
+        m_mqi.MQOPEN(m_hconn, &od, options, &m_hobj, &compCode, &reason);
+        require(reason);
+    }
+    ~Session()
+    {
+        MQLONG compCode = 0;
+        MQLONG reason = 0;
+        m_mqi.MQDISC(&m_hconn, &compCode, &reason);
+    }
+
+    void put(const std::string& data)
+    {
+        MQMD md = MQMD_DEFAULT;
+        std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
+        MQPMO pmo = MQPMO_DEFAULT;
+        MQLONG compCode = 0;
+        MQLONG reason = 0;
+        m_mqi.MQPUT(m_hconn, m_hobj, &md, &pmo, static_cast<MQLONG>(data.size()),
+                    const_cast<char*>(data.data()), &compCode, &reason);
+        require(reason);
+    }
+
+    // The next message into data, the buffer grown to fit; false when none came in time.
+    bool get(MQLONG options, MQLONG waitInterval, MQMD& md, std::string& data)
+    {
+        for (;;) {
+            md = MQMD_DEFAULT;
+            MQGMO gmo = MQGMO_DEFAULT;
+            gmo.Options = options;
+            gmo.WaitInterval = waitInterval;
+            MQLONG dataLength = 0;
+            MQLONG compCode = 0;
+            MQLONG reason = 0;
+            m_mqi.MQGET(m_hconn, m_hobj, &md, &gmo, static_cast<MQLONG>(m_buffer.size()),
+                        m_buffer.data(), &dataLength, &compCode, &reason);
+            if (reason == MQRC_TRUNCATED_MSG_FAILED) { // still there: again with room for it
+                m_buffer.resize(static_cast<std::size_t>(dataLength));
+                continue;
+            }
+            if (reason == MQRC_NO_MSG_AVAILABLE)
+                return false;
+            require(reason);
+            data.assign(m_buffer.data(), static_cast<std::size_t>(dataLength));
+            return true;
+        }
+    }
+
+private:
+    MqiEntryPoints m_mqi = qmgr::embeddedEntryPoints();
+    MQHCONN m_hconn = MQHC_UNUSABLE_HCONN;
+    MQHOBJ m_hobj = MQHO_UNUSABLE_HOBJ;
+    std::string m_buffer = std::string(64 * 1024, '\0');
+};
+
+void list(qmgr::QueueAdmin& admin)
+{
+    std::vector<qmgr::QueueInfo> queues;
+    require(admin.listQueues(queues));
+    for (const qmgr::QueueInfo& queue : queues) {
+        const qmgr::QueueAttributes& a = queue.attributes;
+        writeLine(queue.name + " depth " + std::to_string(queue.depth) + " max-depth " +
+                  std::to_string(a.maxQDepth) + " max-msg-length " +
+                  std::to_string(a.maxMsgLength) + " put " +
+                  (a.inhibitPut == MQQA_PUT_ALLOWED ? "enabled" : "inhibited") + " get " +
+                  (a.inhibitGet == MQQA_GET_ALLOWED ? "enabled" : "inhibited") + " priority " +
+                  std::to_string(a.defPriority) + " persistence " +
+                  (a.defPersistence == MQPER_PERSISTENT ? "yes" : "no"));
+    }
+}
+
+void put(const cli::CommandLine& line)
+{
+    const std::vector<std::string>& texts = line.arguments();
+    if (line.has("file") && texts.size() > 1)
+        throw cli::UsageError{"put: TEXT and --file exclude each other"};
+    std::vector<std::string> messages(texts.begin() + 1, texts.end());
+    if (std::optional<std::string> file = line.value("file")) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in)
+            throw cli::UsageError{"put: cannot read " + *file};
+        messages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (messages.empty()) {
+        for (std::string text; std::getline(std::cin, text);)
+            messages.push_back(text);
+    }
+    Session session(texts[0], MQOO_OUTPUT);
+    for (const std::string& message : messages)
+        session.put(message);
+}
+
+void browse(const std::string& queue)
+{
+    Session session(queue, MQOO_BROWSE);
+    MQMD md;
+    std::string data;
+    while (session.get(MQGMO_BROWSE_NEXT, 0, md, data)) {
+        writeLine("MsgId: " + hex(md.MsgId, sizeof md.MsgId));
+        writeLine("Format: " + std::string(md.Format, sizeof md.Format));
+        writeLine("Priority: " + std::to_string(md.Priority));
+        writeLine("Persistence: " + std::to_string(md.Persistence));
+        writeLine("CodedCharSetId: " + std::to_string(md.CodedCharSetId));
+        writeLine("UserIdentifier: " + std::string(md.UserIdentifier, sizeof md.UserIdentifier));
+        writeLine("PutApplName: " + std::string(md.PutApplName, sizeof md.PutApplName));
+        writeLine("PutDate: " + std::string(md.PutDate, sizeof md.PutDate));
+        writeLine("PutTime: " + std::string(md.PutTime, sizeof md.PutTime));
+        writeLine("Length: " + std::to_string(data.size()));
+        writeLine(data);
+        writeLine("");
+    }
+}
+
+void get(const cli::CommandLine& line)
+{
+    if (line.has("count") && line.has("all"))
+        throw cli::UsageError{"get: --count and --all exclude each other"};
+    long long count = line.has("all") ? -1 : line.number("count", 1, INT32_MAX, 1);
+    long long wait = line.number("wait", 0, INT32_MAX, 0);
+    Session session(line.arguments()[0], MQOO_INPUT_AS_Q_DEF);
+    MQMD md;
+    std::string data;
+    for (long long got = 0; got != count; ++got) {
+        if (!session.get(wait > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT, static_cast<MQLONG>(wait), md,
+                         data))
+            break;
+        if (line.has("raw"))
+            write(data.data(), data.size());
+        else
+            writeLine(data);
+        std::fflush(stdout);
+    }
+}
+
+void run(const cli::CommandLine& line)
+{
+    const std::string& command = line.command();
+    if (std::optional<std::string> store = line.value("store")) {
+#ifdef _WIN32
+        _putenv_s("TWINFEED_QM_STORE", store->c_str());
+#else
+        setenv("TWINFEED_QM_STORE", store->c_str(), 1);
+#endif
+    }
+    qmgr::QueueAdmin admin;
+    const std::vector<std::string>& arguments = line.arguments();
+    if (command == "define" || command == "alter") {
+        line.expect(1, 1, kAttributeOptions);
+        qmgr::QueueInfo info;
+        if (command == "alter")
+            require(admin.queueInfo(arguments[0], info));
+        qmgr::QueueAttributes attributes = attributesFrom(line, info.attributes);
+        require(command == "define" ? admin.defineQueue(arguments[0], attributes)
+                                    : admin.alterQueue(arguments[0], attributes));
+    } else if (command == "delete") {
+        line.expect(1, 1, {"purge"});
+        require(admin.deleteQueue(arguments[0], line.has("purge")));
+    } else if (command == "list") {
+        line.expect(0, 0);
+        list(admin);
+    } else if (command == "depth") {
+        line.expect(1, 1);
+        qmgr::QueueInfo info;
+        require(admin.queueInfo(arguments[0], info));
+        writeLine(std::to_string(info.depth));
+    } else if (command == "put") {
+        line.expect(1, SIZE_MAX, {"file"});
+        put(line);
+    } else if (command == "browse") {
+        line.expect(1, 1);
+        browse(arguments[0]);
+    } else if (command == "get") {
+        line.expect(1, 1, {"wait", "count", "all", "raw"});
+        get(line);
+    } else if (command == "clear") {
+        line.expect(1, 1);
+        std::int64_t removed = 0;
+        require(admin.clearQueue(arguments[0], removed));
+        writeLine(std::to_string(removed));
+    } else if (command == "stop" || command == "start") {
+        line.expect(0, 0);
+        require(command == "stop" ? admin.stopQueueManager() : admin.startQueueManager());
+    } else {
+        throw cli::UsageError{"unknown command " + command};
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        cli::CommandLine line(argc, argv, kValueOptions, kFlags);
+        if (line.has("help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        run(line);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const cli::UsageError& error) {
+        std::cerr << "twinfeed-qm: " << error.message << "\n\n" << kUsage;
+        return 2;
+    } catch (const Refused& refused) {
+        std::fflush(stdout);
+        std::cerr << reasonText(refused.reason) << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "twinfeed-qm: " << error.what() << "\n";
+        return 1;
+    }
+}

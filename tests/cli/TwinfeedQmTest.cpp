@@ -1,0 +1,162 @@
+// twinfeed-qm run as a process on a store of its own.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class TwinfeedQmTest : public ::testing::Test {
+public:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QStringList withStore(QStringList arguments) const
+    {
+        return arguments << "--store" << m_dir.filePath("qmgr.db");
+    }
+
+    Outcome run(const QStringList& arguments, const QByteArray& input = {}) const
+    {
+        QProcess process;
+        process.start(kProgram, withStore(arguments));
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    void expectOk(const QStringList& arguments, const QByteArray& input = {}) const
+    {
+        Outcome result = run(arguments, input);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    }
+
+    static inline const QString kProgram = TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm";
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TwinfeedQmTest, DefinesPutsBrowsesAndGets)
+{
+    expectOk({"define", "TEMP", "--max-depth", "10", "--priority", "2", "--persistence", "yes"});
+    expectOk({"put", "TEMP", "hello", "two words"});
+    EXPECT_EQ(run({"depth", "TEMP"}).out, "2\n");
+    EXPECT_EQ(run({"list"}).out, "TEMP depth 2 max-depth 10 max-msg-length 4194304 put enabled "
+                                 "get enabled priority 2 persistence yes\n");
+
+    QByteArray browsed = run({"browse", "TEMP"}).out;
+    EXPECT_TRUE(browsed.contains("Format: MQSTR   \n"));
+    EXPECT_TRUE(browsed.contains("Priority: 2\n"));
+    EXPECT_TRUE(browsed.contains("Persistence: 1\n"));
+    EXPECT_TRUE(browsed.contains("CodedCharSetId: 819\n"));
+    EXPECT_TRUE(browsed.contains("PutApplName: twinfeed-qm"));
+    EXPECT_TRUE(browsed.contains("MsgId: 414D5120"));
+    EXPECT_TRUE(browsed.contains("Length: 9\ntwo words\n"));
+    EXPECT_EQ(browsed.count("MsgId: "), 2);
+
+    EXPECT_EQ(run({"get", "TEMP"}).out, "hello\n");
+    EXPECT_EQ(run({"get", "TEMP", "--all"}).out, "two words\n");
+    Outcome empty = run({"get", "TEMP", "--wait", "10"});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(TwinfeedQmTest, PutsLinesOfStandardInputAndTheBytesOfAFile)
+{
+    expectOk({"define", "Q"});
+    expectOk({"put", "Q"}, "first\n\nthird");
+    EXPECT_EQ(run({"get", "Q", "--count", "3"}).out, "first\n\nthird\n");
+
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(static_cast<char>(i));
+    QFile file(m_dir.filePath("message.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.repeated(40));
+    file.close();
+    expectOk({"put", "Q", "--file", file.fileName()});
+    EXPECT_EQ(run({"get", "Q", "--raw"}).out, bytes.repeated(40));
+}
+
+TEST_F(TwinfeedQmTest, ClearsAndDeletes)
+{
+    expectOk({"define", "Q"});
+    expectOk({"put", "Q", "a", "b", "c"});
+    Outcome refused = run({"delete", "Q"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "MQRC_OBJECT_IN_USE (2042)\n");
+    EXPECT_EQ(run({"clear", "Q"}).out, "3\n");
+    expectOk({"put", "Q", "d"});
+    expectOk({"delete", "Q", "--purge"});
+    EXPECT_EQ(run({"list"}).out, "");
+}
+
+TEST_F(TwinfeedQmTest, RefusalsExitWithOneAndTheReason)
+{
+    expectOk({"define", "Q"});
+    Outcome unknown = run({"put", "NOPE", "x"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err, "MQRC_UNKNOWN_OBJECT_NAME (2085)\n");
+    EXPECT_EQ(run({"get", "NOPE"}).err, "MQRC_UNKNOWN_OBJECT_NAME (2085)\n");
+    EXPECT_EQ(run({"alter", "NOPE", "--put", "inhibited"}).exitCode, 1);
+    EXPECT_EQ(run({"define", "Q"}).err, "MQRC_OBJECT_ALREADY_EXISTS (2100)\n");
+
+    expectOk({"alter", "Q", "--put", "inhibited"});
+    EXPECT_EQ(run({"put", "Q", "x"}).err, "MQRC_PUT_INHIBITED (2051)\n");
+
+    expectOk({"stop"});
+    Outcome stopped = run({"get", "Q"});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(stopped.err, "MQRC_Q_MGR_NOT_AVAILABLE (2059)\n");
+    expectOk({"start"});
+    expectOk({"get", "Q"});
+}
+
+TEST_F(TwinfeedQmTest, AWaitingGetReceivesAMessagePutByAnotherProcess)
+{
+    expectOk({"define", "Q"});
+    QProcess getter;
+    getter.start(kProgram, withStore({"get", "Q", "--wait", "60000"}));
+    ASSERT_TRUE(getter.waitForStarted());
+    expectOk({"put", "Q", "news"});
+    ASSERT_TRUE(getter.waitForFinished(60000));
+    EXPECT_EQ(getter.exitCode(), 0);
+    EXPECT_EQ(getter.readAllStandardOutput(), "news\n");
+}
+
+class TwinfeedQmUsageTest : public TwinfeedQmTest,
+                            public ::testing::WithParamInterface<QStringList> {};
+
+TEST_P(TwinfeedQmUsageTest, ExitsWithTwoAndTheUsage)
+{
+    Outcome result = run(GetParam());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.contains("usage: twinfeed-qm COMMAND")) << result.err.toStdString();
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, TwinfeedQmUsageTest,
+    ::testing::Values(QStringList{}, QStringList{"bogus"}, QStringList{"define"},
+                      QStringList{"define", "Q", "extra"}, QStringList{"list", "extra"},
+                      QStringList{"define", "Q", "--put", "maybe"},
+                      QStringList{"define", "Q", "--max-depth", "-1"},
+                      QStringList{"define", "Q", "--priority", "10"},
+                      QStringList{"get", "Q", "--count", "x"},
+                      QStringList{"get", "Q", "--count", "2", "--all"},
+                      QStringList{"put", "Q", "--nope"}, QStringList{"put", "Q", "--file"},
+                      QStringList{"depth", "Q", "--purge"}),
+    [](const auto& test) {
+        QString name = "Arguments_" + test.param.join('_');
+        return name.replace(QRegularExpression("[^A-Za-z0-9_]"), "_").toStdString();
+    });
+
+} // namespace
