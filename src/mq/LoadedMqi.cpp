@@ -100,6 +100,10 @@ LoadError::LoadError(Kind kind, std::string library, std::string entryPoint,
 
 std::unique_ptr<LoadedMqi> LoadedMqi::load(const std::string& libraryPath)
 {
+    // dlopen("") would hand back the program itself and bind whatever the process exports.
+    if (libraryPath.empty())
+        throw LoadError(LoadError::Kind::LibraryNotLoaded, libraryPath, {}, "no file named");
+
     std::unique_ptr<LoadedMqi> loaded(new LoadedMqi);
     loaded->m_libraryPath = libraryPath;
     loaded->m_library = openLibrary(libraryPath);

@@ -62,6 +62,13 @@ TEST(LoadError, NamesAMissingLibraryWithTheLoadersReason)
 #endif
 }
 
+TEST(LoadError, RefusesAnEmptyNameRatherThanBindingTheProgramItself)
+{
+    const LoadError error = loadError("");
+    EXPECT_EQ(error.kind(), LoadError::Kind::LibraryNotLoaded);
+    EXPECT_STREQ(error.what(), "cannot load the MQI library \"\": no file named");
+}
+
 TEST(LoadError, NamesAFileThatIsNoLibrary)
 {
     const std::string path = __FILE__;
