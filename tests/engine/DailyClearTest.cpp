@@ -1,0 +1,230 @@
+#include "RelayFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+using engine::Control;
+using engine::Timer;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+// The relay running since 6:59:00 with an empty source queue; each clear tick is a Timer2 expiry.
+class DailyClearTest : public RelayFixture {
+protected:
+    void SetUp() override { startAt(QTime(6, 59)); }
+
+    void startAt(const QTime& time)
+    {
+        clock.setTime(time);
+        relay.start();
+        ASSERT_TRUE(panel.isEnabled(Control::cmdStop)) << panel.text(Control::Label5).toStdString();
+    }
+    // A clear tick at the time; whether it emptied target queue 2 of the marker put before it.
+    bool clearsAt(const QTime& time)
+    {
+        put(kTarget2, "marker");
+        clock.setTime(time);
+        relay.timer2Expired();
+        return depth(kTarget2) == 0;
+    }
+    QString copyPath() const { return panel.text(Control::txtlogcopypath); }
+    QByteArray line(const char* text) const { return text + now().toLatin1() + "\r\n"; }
+};
+
+struct ClearCase {
+    const char* clearTime;
+    QTime at;
+    bool clears;
+};
+
+void PrintTo(const ClearCase& c, std::ostream* os)
+{
+    *os << '"' << c.clearTime << "\" at " << c.at.toString("HH:mm:ss").toStdString();
+}
+
+class ClearMinuteTest : public DailyClearTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearMinuteTest, ClearsOnlyInTheMinuteOfTheClearTime)
+{
+    panel.setText(Control::cleartime, QString::fromLatin1(GetParam().clearTime));
+    EXPECT_EQ(clearsAt(GetParam().at), GetParam().clears);
+    EXPECT_EQ(QFile::exists(copyPath()), GetParam().clears);
+    expectRunning(200);
+    // Outside the clear minute the clear is armed for the next one.
+    EXPECT_EQ(relay.state().ClearArmed, !GetParam().clears);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClockTimes, ClearMinuteTest,
+    ::testing::Values(
+        ClearCase{"7:00", QTime(6, 59, 59), false}, ClearCase{"7:00", QTime(7, 0, 0), true},
+        ClearCase{"7:00", QTime(7, 0, 30), true}, ClearCase{"7:00", QTime(7, 0, 59), true},
+        ClearCase{"7:00", QTime(7, 1, 0), false}, ClearCase{"7:00", QTime(19, 0, 0), false},
+        ClearCase{"0:15", QTime(0, 15, 0), true}, ClearCase{"0:15", QTime(12, 15, 0), false},
+        ClearCase{"1:30", QTime(1, 30, 0), true}, ClearCase{"1:30", QTime(10, 30, 0), false},
+        ClearCase{"1:30", QTime(11, 30, 0), false}, ClearCase{"1:30", QTime(12, 30, 0), false},
+        ClearCase{"1:30", QTime(13, 30, 0), false}, ClearCase{"2:30", QTime(2, 30, 0), true},
+        ClearCase{"2:30", QTime(22, 30, 0), false}, ClearCase{"2:30", QTime(23, 30, 0), false},
+        // Not of the form h:mm: never a clear.
+        ClearCase{"7:0", QTime(7, 0, 0), false}, ClearCase{"", QTime(7, 0, 0), false},
+        ClearCase{"", QTime(0, 0, 0), false}, ClearCase{"ab", QTime(7, 0, 0), false},
+        ClearCase{"07:0", QTime(7, 0, 0), false}, ClearCase{"10:3", QTime(10, 30, 0), false},
+        ClearCase{"7:00 ", QTime(7, 0, 0), false}, ClearCase{"7:60", QTime(8, 0, 0), false}));
+
+TEST_F(DailyClearTest, ClearsOnceInItsMinuteAndAgainTheNextDay)
+{
+    EXPECT_FALSE(clearsAt(QTime(6, 59, 59)));
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+    EXPECT_FALSE(relay.state().ClearArmed);
+    EXPECT_FALSE(clearsAt(QTime(7, 0, 30)));
+    EXPECT_FALSE(clearsAt(QTime(7, 0, 59)));
+    EXPECT_FALSE(clearsAt(QTime(7, 1, 0)));
+    EXPECT_TRUE(relay.state().ClearArmed);
+    EXPECT_FALSE(clearsAt(QTime(19, 0, 0)));
+    clock.advance(12 * 3600);
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 10)));
+    expectRunning(200);
+}
+
+// The Start that the operator presses in the clear minute runs the clear itself, once.
+TEST_F(DailyClearTest, AStartInTheClearMinuteClearsOnce)
+{
+    relay.stop();
+    put(kTarget2, "marker");
+    startAt(QTime(7, 0, 5));
+    EXPECT_EQ(depth(kTarget2), 0);
+    EXPECT_TRUE(QFile::exists(copyPath()));
+
+    relay.stop();
+    put(kTarget2, "marker");
+    startAt(QTime(7, 0, 40));
+    EXPECT_EQ(depth(kTarget2), 1);
+}
+
+TEST_F(DailyClearTest, TheCopyEndsWithTheStopLineAndTheNewLogBeginsWithTheStart)
+{
+    const QByteArray started = logBytes();
+    put(kSource, "one message");
+    relay.timer1Expired();
+    ASSERT_EQ(depth(kSource), 0);
+    const QByteArray relayed = logBytes();
+    writeFile(copyPath(), "the day before\r\n");
+
+    clock.setTime(QTime(7, 0, 0));
+    relay.timer2Expired();
+
+    EXPECT_EQ(fileContents(copyPath()), relayed + line("STOP EXECUTION with logging "));
+    EXPECT_TRUE(relayed.startsWith(started));
+    EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+    expectRunning(200);
+}
+
+TEST_F(DailyClearTest, TargetTwoIsEmptiedWithCheck1TickedAndLongMessagesToo)
+{
+    relay.stop();
+    panel.setTicked(true);
+    startAt(QTime(6, 59));
+    for (const qsizetype size : {1, 9999, 10000, 10001, 20000, 65536, 3})
+        put(kTarget2, QByteArray(size, 'x'));
+    put(kTarget1, "stays");
+
+    clock.setTime(QTime(7, 0, 0));
+    relay.timer2Expired();
+
+    EXPECT_EQ(depth(kTarget2), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_EQ(fileContents(copyPath()).right(line("STOP EXECUTION without logging ").size()),
+              line("STOP EXECUTION without logging "));
+    EXPECT_EQ(logBytes(), line("START EXECUTION without logging "));
+    expectRunning(200);
+}
+
+// The puts trim the name of target queue 2, the purge does not: with a blank before the name the
+// purge finds no queue and empties nothing, and the relay goes on.
+TEST_F(DailyClearTest, ALeadingBlankInTheTargetTwoNameEmptiesNothing)
+{
+    panel.setText(Control::txtQueue2, QStringLiteral(" TEMP_TAGET2"));
+    EXPECT_FALSE(clearsAt(QTime(7, 0, 0)));
+    EXPECT_EQ(depth(kTarget2), 1);
+    EXPECT_TRUE(QFile::exists(copyPath()));
+    EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+    expectRunning(200);
+}
+
+enum class CopyFault { LogMissing, CopyFolderMissing, SamePath, SameFileOtherSpelling };
+
+void PrintTo(CopyFault fault, std::ostream* os)
+{
+    const char* names[] = {"LogMissing", "CopyFolderMissing", "SamePath", "SameFileOtherSpelling"};
+    *os << names[static_cast<int>(fault)];
+}
+
+class CopyFaultTest : public DailyClearTest, public ::testing::WithParamInterface<CopyFault> {};
+
+// A copy that fails keeps the log (and any earlier copy) and says so; the clear goes on.
+TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
+{
+    const QString earlierCopy = m_folder.filePath("twinfeed_old.log");
+    writeFile(earlierCopy, "the day before\r\n");
+    switch (GetParam()) {
+    case CopyFault::LogMissing: QFile::remove(logPath()); break;
+    case CopyFault::CopyFolderMissing:
+        panel.setText(Control::txtlogcopypath, m_folder.filePath("missing/twinfeed_old.log"));
+        break;
+    case CopyFault::SamePath: panel.setText(Control::txtlogcopypath, logPath()); break;
+    case CopyFault::SameFileOtherSpelling:
+        panel.setText(Control::txtlogcopypath, m_folder.path() + "/./twinfeed.log");
+        break;
+    }
+    const QByteArray before = logBytes();
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Log copy bad "));
+    EXPECT_EQ(fileContents(earlierCopy), "the day before\r\n");
+    if (GetParam() == CopyFault::LogMissing) {
+        EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+    } else {
+        EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
+                                  line("START EXECUTION with logging "));
+    }
+    expectRunning(200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest,
+                         ::testing::Values(CopyFault::LogMissing, CopyFault::CopyFolderMissing,
+                                           CopyFault::SamePath, CopyFault::SameFileOtherSpelling));
+
+// A log that was copied but cannot be deleted is kept and the next day's log goes on in it.
+TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may delete in any folder";
+    const QString logFolder = m_folder.filePath("logs");
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir("logs"));
+    relay.stop();
+    panel.setText(Control::txtlogpath, logFolder + "/twinfeed.log");
+    startAt(QTime(6, 59));
+    QFile::setPermissions(logFolder, QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray before = logBytes();
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    QFile::setPermissions(logFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Log delete bad "));
+    const QByteArray stopped = before + line("STOP EXECUTION with logging ");
+    EXPECT_EQ(fileContents(copyPath()), stopped);
+    EXPECT_EQ(logBytes(), stopped + line("START EXECUTION with logging "));
+    expectRunning(200);
+}

@@ -1,0 +1,97 @@
+#include "RelayFixture.h"
+
+#include "engine/HostText.h"
+#include "files/Settings.h"
+
+#include <QDir>
+
+using engine::Control;
+using engine::Timer;
+
+namespace {
+
+std::optional<files::Settings> settingsFile(const char* name)
+{
+    return files::Settings::read(QDir(TWINFEED_TEST_DATA).filePath(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+struct LoadCase {
+    const char* file;
+    QByteArray source, target1, target2;
+    bool running;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+// The window's load with the queues that the settings fixtures name defined.
+class LoadTest : public RelayFixture, public ::testing::WithParamInterface<LoadCase> {
+protected:
+    void SetUp() override
+    {
+        for (const char* queue : {"SRC.Q", "TGT1.Q", "TGT2.Q"})
+            ASSERT_EQ(admin.defineQueue(queue), mq::MQRC_NONE);
+        // Texts that the load must replace, so that a kept one shows.
+        for (Control field : {Control::txtQueue, Control::txtQueue1, Control::txtQueue2})
+            panel.setText(field, QStringLiteral("TYPED"));
+    }
+    QByteArray field(Control control) const { return engine::toHostBytes(panel.text(control)); }
+};
+
+TEST_P(LoadTest, FillsTheQueueNamesAndStartsOnlyWhenAsked)
+{
+    const LoadCase& c = GetParam();
+    relay.load(settingsFile(c.file));
+
+    EXPECT_EQ(field(Control::txtQueue), c.source);
+    EXPECT_EQ(field(Control::txtQueue1), c.target1);
+    EXPECT_EQ(field(Control::txtQueue2), c.target2);
+    EXPECT_TRUE(relay.state().ClearArmed);
+    EXPECT_EQ(logBytes().startsWith("START EXECUTION with logging "), c.running);
+    if (c.running) {
+        expectRunning(200);
+    } else {
+        expectIdle();
+        EXPECT_EQ(relay.state().GetMode, engine::RelayState::kRemove);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFixtures, LoadTest,
+    ::testing::Values(
+        LoadCase{"settings_crlf.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
+        LoadCase{"settings_cr.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
+        LoadCase{"settings_lf.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
+        LoadCase{"settings_avto_blanks.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
+        LoadCase{"settings_avto_lower.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
+        LoadCase{"settings_empty_fourth.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
+        LoadCase{"settings_high_bytes.ini", "Q.\xe9\xff", "TGT1.Q", "", false},
+        // No fourth line, or no file: the defaults, and never an auto start.
+        LoadCase{"settings_three_lines.ini", "TEMP", "TEMP_TAGET1", "TEMP_TAGET2", false},
+        LoadCase{"settings_missing.ini", "TEMP", "TEMP_TAGET1", "TEMP_TAGET2", false}));
+
+// An auto start that fails leaves the window idle with Start enabled; the load itself goes on.
+TEST_F(RelayFixture, AFailingAutoStartEndsIdle)
+{
+    // The blanks stay in the source name, so the auto start finds no such queue.
+    relay.load(settingsFile("settings_blanks_kept.ini"));
+    EXPECT_EQ(panel.text(Control::txtQueue), "  SRC Q  ");
+    EXPECT_EQ(panel.text(Control::txtQueue1), " TGT1.Q");
+    EXPECT_EQ(panel.text(Control::txtQueue2), "TGT2.Q\t ");
+    ASSERT_EQ(panel.hints().size(), 1u);
+    expectIdle();
+}
+
+TEST_F(RelayFixture, AnAutoStartWithABadIntervalEndsIdleAndSaysWhy)
+{
+    for (const char* queue : {"SRC.Q", "TGT1.Q", "TGT2.Q"})
+        ASSERT_EQ(admin.defineQueue(queue), mq::MQRC_NONE);
+    panel.setText(Control::monInterval, QStringLiteral("fast"));
+    relay.load(settingsFile("settings_avto_blanks.ini"));
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
+    expectIdle();
+}
