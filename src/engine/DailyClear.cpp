@@ -74,7 +74,7 @@ QByteArray DailyClear::copyAndDeleteLog()
         copied = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
     copied = copied && copy.commit();
-    source.close();
+    source.close(); // before the delete: an open file cannot be deleted on Windows
 
     m_log.close();
     if (!copied)
@@ -89,7 +89,7 @@ void DailyClear::PurgeTarget2()
     mq::MQLONG compCode = 0;
     mq::MQLONG reason = 0;
     if (m_state.Hconn <= 0) {
-        mq::MQCHAR qmgrName[48] = {};
+        mq::MQCHAR qmgrName[mq::MQ_Q_MGR_NAME_LENGTH] = {};
         m_mqi.MQCONN(qmgrName, &m_state.Hconn, &compCode, &reason);
         m_panel.setText(Control::cboAPIRC, apiResultLine(MqiCall::MQCONN, compCode, reason));
         if (compCode == mq::MQCC_FAILED)
@@ -101,7 +101,8 @@ void DailyClear::PurgeTarget2()
 
     // Untrimmed, unlike the puts: a name with a leading blank names no queue here.
     mq::MQOD od = mq::MQOD_DEFAULT;
-    const QByteArray name = toHostBytes(m_panel.text(Control::txtQueue2)).leftJustified(48, ' ');
+    const QByteArray name =
+        toHostBytes(m_panel.text(Control::txtQueue2)).leftJustified(mq::MQ_OBJECT_NAME_LENGTH, ' ');
     std::memcpy(od.ObjectName, name.constData(), sizeof od.ObjectName);
     m_mqi.MQOPEN(m_state.Hconn, &od, mq::MQOO_INPUT_AS_Q_DEF, &m_state.Hobj, &compCode, &reason);
 

@@ -19,7 +19,7 @@ struct RelayState;
 // The clear tick: once a day, at the first clear tick in the minute of the clear time "h:mm", it
 // stops the relay, keeps a copy of the log, starts a new one, empties target queue 2
 // (PurgeTarget2) and starts the relay again. The log is deleted only when its copy was made; a
-// failed copy keeps it and shows "Log copy bad " in Label5.
+// failed copy keeps it and shows "Log copy bad " in Label5, a failed delete "Log delete bad ".
 class DailyClear {
 public:
     DailyClear(Relay& relay, RelayState& state, RelayPanel& panel, const mq::Mqi& mqi,
