@@ -1,0 +1,210 @@
+// The relay engine against the embedded queue manager, 10000 messages a run: the monitoring tick
+// called in a loop, then the relay driven by its own 1 ms timer beside an empty timer of the same
+// kind, whose rate is the most that any work on the timer could reach.
+
+#include "engine/Clock.h"
+#include "engine/Relay.h"
+#include "engine/RelayPanel.h"
+#include "mq/Mqi.h"
+#include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueAdmin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using engine::Control;
+using engine::Timer;
+
+constexpr int kMessages = 10000;
+constexpr int kTimerInterval = 1;
+const QByteArray kPayload(100, 'p');
+
+// The window as far as a run needs it: the fields the steps read, and Timer1 as a real timer.
+class BenchPanel final : public engine::RelayPanel {
+public:
+    explicit BenchPanel(const QString& folder)
+        : m_texts{{Control::txtQueue, QStringLiteral("TEMP")},
+                  {Control::txtQueue1, QStringLiteral("TEMP_TAGET1")},
+                  {Control::txtQueue2, QStringLiteral("TEMP_TAGET2")},
+                  {Control::monInterval, QString::number(kTimerInterval)},
+                  {Control::txtlogpath, QDir(folder).filePath(QStringLiteral("twinfeed.log"))}}
+    {
+        m_timer1.setTimerType(Qt::PreciseTimer);
+    }
+
+    QString text(Control control) const override { return m_texts.value(control); }
+    void setText(Control control, const QString& text) override { m_texts[control] = text; }
+    void setEnabled(Control, bool) override {}
+    bool isTicked(Control) const override { return false; }
+    void setInterval(Timer timer, int milliseconds) override
+    {
+        if (timer != Timer::Timer1)
+            return;
+        if (milliseconds > 0)
+            m_timer1.start(milliseconds);
+        else
+            m_timer1.stop();
+    }
+    void setFocus(Control) override {}
+    void showHint(const QString&, const QString&) override {}
+
+    QTimer& timer1() { return m_timer1; }
+
+private:
+    QMap<Control, QString> m_texts;
+    QTimer m_timer1;
+};
+
+// A store of its own with the three demo queues, kMessages + 1 messages on the source (Start
+// relays one itself) and a relay ready to start.
+class Scene {
+public:
+    Scene()
+        : m_store(useStoreIn(m_folder)), m_admin(m_store), m_mqi(qmgr::embeddedEntryPoints()),
+          m_panel(m_folder.path()), m_relay(m_panel, m_mqi, m_clock)
+    {
+        qmgr::QueueAttributes deep;
+        deep.maxQDepth = 2 * kMessages;
+        for (const char* queue : {"TEMP", "TEMP_TAGET1", "TEMP_TAGET2"})
+            m_admin.defineQueue(queue, deep);
+        fillSource(kMessages + 1);
+    }
+
+    engine::Relay& relay() { return m_relay; }
+    BenchPanel& panel() { return m_panel; }
+    bool allRelayed() const { return m_relay.state().MessageCount == kMessages + 1; }
+
+private:
+    static std::string useStoreIn(const QTemporaryDir& folder)
+    {
+        const std::string path = folder.filePath(QStringLiteral("qmgr.db")).toStdString();
+        ::setenv("TWINFEED_QM_STORE", path.c_str(), 1);
+        return path;
+    }
+
+    void fillSource(int count)
+    {
+        const mq::MqiEntryPoints mqi = qmgr::embeddedEntryPoints();
+        mq::MQCHAR name[mq::MQ_Q_MGR_NAME_LENGTH] = {};
+        mq::MQHCONN hconn = 0;
+        mq::MQHOBJ hobj = 0;
+        mq::MQLONG compCode = 0;
+        mq::MQLONG reason = 0;
+        mqi.MQCONN(name, &hconn, &compCode, &reason);
+        mq::MQOD od = mq::MQOD_DEFAULT;
+        std::memcpy(od.ObjectName, "TEMP", 4);
+        mqi.MQOPEN(hconn, &od, mq::MQOO_OUTPUT, &hobj, &compCode, &reason);
+        QByteArray data = kPayload;
+        for (int i = 0; i < count; ++i) {
+            mq::MQMD md = mq::MQMD_DEFAULT;
+            mq::MQPMO pmo = mq::MQPMO_DEFAULT;
+            mqi.MQPUT(hconn, hobj, &md, &pmo, static_cast<mq::MQLONG>(data.size()), data.data(),
+                      &compCode, &reason);
+        }
+        mqi.MQCLOSE(hconn, &hobj, mq::MQCO_NONE, &compCode, &reason);
+        mqi.MQDISC(&hconn, &compCode, &reason);
+    }
+
+    QTemporaryDir m_folder;
+    std::string m_store;
+    qmgr::QueueAdmin m_admin;
+    mq::Mqi m_mqi;
+    BenchPanel m_panel;
+    engine::SystemClock m_clock;
+    engine::Relay m_relay;
+};
+
+// One iteration is one monitoring tick that relays one message: browse, two puts, get, log line.
+void BM_RelayTick(benchmark::State& state)
+{
+    Scene scene;
+    scene.relay().start();
+    scene.panel().timer1().stop(); // no event loop runs here; the loop below is the timer
+    for (auto _ : state)
+        scene.relay().monitoringTick();
+    if (!scene.allRelayed())
+        state.SkipWithError("not every message was relayed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RelayTick)->Iterations(kMessages)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+// Runs the event loop until done() holds and returns the seconds it took.
+double runLoopUntil(QTimer& timer, const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection check = QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    loop.exec();
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    QObject::disconnect(check);
+    return seconds;
+}
+
+void reportRate(benchmark::State& state, double seconds)
+{
+    state.SetIterationTime(seconds);
+    state.counters["expiries_per_second"] = kMessages / seconds;
+}
+
+// The relay on its own Timer1, armed by Start at a monitoring interval of 1 ms.
+void BM_RelayOnTimer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Scene scene;
+        QTimer& timer = scene.panel().timer1();
+        engine::Relay& relay = scene.relay();
+        QObject::connect(&timer, &QTimer::timeout, [&] { relay.timer1Expired(); });
+        relay.start();
+        reportRate(state, runLoopUntil(timer, [&] { return scene.allRelayed(); }));
+        relay.stop();
+    }
+}
+BENCHMARK(BM_RelayOnTimer)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same kind of timer doing nothing: the rate that the timer itself allows.
+void BM_EmptyTimer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        int expiries = 0;
+        timer.start(kTimerInterval);
+        reportRate(state, runLoopUntil(timer, [&] { return ++expiries == kMessages; }));
+    }
+}
+BENCHMARK(BM_EmptyTimer)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
