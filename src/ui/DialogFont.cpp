@@ -7,7 +7,7 @@ namespace ui {
 QFont dialogFont()
 {
     QFont font("Liberation Sans");
-    font.setPointSizeF(7.5);
+    font.setPointSize(7);
     return font;
 }
 

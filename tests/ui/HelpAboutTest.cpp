@@ -1,0 +1,213 @@
+#include "WindowFixture.h"
+
+#include "ui/Geometry.h"
+#include "ui/HelpWindow.h"
+#include "ui/Icons.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace {
+
+constexpr const char* kHelpText =
+    "This application demonstrates how to Twinfeed work.\r\n"
+    "\r\n"
+    "twinfeed.ini file give 3 line: source queue (SQ), target queue1\r\n"
+    "(TQ1) and target queue2 (TQ2). You also can enter a queue names \r\n"
+    "on the default queue manager in the queue boxes and \r\n"
+    "click Start button.\r\n"
+    "twinfeed.ini for initial settin must be together with twinfeed.exe file.\r\n"
+    "Max speed is no more 30 message per second.\r\n"
+    "\r\n"
+    "Programm take message from SQ and put it in TQ1 and TQ2.\r\n"
+    "All Comp and Reason codes are shown in the API RC label \r\n"
+    "(Application Programming Interface Return Code).\r\n"
+    "You must set regional setting as h:mm:ss tt for clear time work.\r\n";
+
+class HelpAboutTest : public WindowFixture {
+protected:
+    HelpAboutTest() { showAndLoad(); }
+
+    QList<QWidget*> windowsNamed(const char* name) const
+    {
+        QList<QWidget*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == name) {
+                found << widget;
+            }
+        }
+        return found;
+    }
+
+    // Runs the deferred deletes of windows closed for good.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // The controls of a window stand where the table says, in a client area of its size.
+    void expectPlaced(QWidget& dialog, const char* windowName)
+    {
+        EXPECT_EQ(dialog.size(), ui::clientSize(windowName, dialog));
+        for (const ui::Placement& placement : ui::placements()) {
+            if (std::strcmp(placement.window, windowName) != 0 ||
+                std::strcmp(placement.name, windowName) == 0) {
+                continue;
+            }
+            auto* control = dialog.findChild<QWidget*>(placement.name, Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(control) << placement.name;
+            EXPECT_EQ(control->geometry(), ui::toPixels(placement.rect, dialog)) << placement.name;
+        }
+    }
+};
+
+TEST_F(HelpAboutTest, HelpTwiceGivesOneWindowAndOkOnlyHidesIt)
+{
+    triggerMenu("Help");
+    triggerMenu("Help");
+    ASSERT_EQ(windowsNamed("frmHelp").size(), 1);
+    QPointer<QWidget> help = windowsNamed("frmHelp").front();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(window.isEnabled()) << "not modal";
+
+    help->move(help->pos() + QPoint(40, 30));
+    const QPoint moved = help->pos();
+    click("okButton");
+    settle();
+    ASSERT_TRUE(help) << "hidden, not destroyed";
+    EXPECT_FALSE(help->isVisible());
+
+    triggerMenu("Help");
+    EXPECT_EQ(windowsNamed("frmHelp"), QList<QWidget*>({help.data()}));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->pos(), moved) << "shown again as it was left";
+}
+
+TEST_F(HelpAboutTest, EscDoesNothingInHelpButClosesAbout)
+{
+    triggerMenu("Help");
+    QWidget* help = find("frmHelp");
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_TRUE(help->isVisible());
+
+    triggerMenu("mnuAbout");
+    QPointer<QWidget> about = find("aboutDialog");
+    QTest::keyClick(about, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(about) << "closed and destroyed";
+}
+
+TEST_F(HelpAboutTest, TheCloseBoxDestroysHelpAndTheNextChoiceMakesItAgain)
+{
+    triggerMenu("Help");
+    QPointer<QWidget> help = find("frmHelp");
+    help->close();
+    settle();
+    EXPECT_FALSE(help);
+    triggerMenu("Help");
+    EXPECT_EQ(windowsNamed("frmHelp").size(), 1);
+}
+
+TEST_F(HelpAboutTest, HelpShowsItsTextWholeInItsFonts)
+{
+    EXPECT_STREQ(ui::HelpWindow::kText, kHelpText);
+    triggerMenu("Help");
+    QWidget* help = find("frmHelp");
+    EXPECT_EQ(help->windowTitle(), "Twinfeed Help");
+    expectPlaced(*help, "frmHelp");
+    auto* text = help->findChild<QPlainTextEdit*>("Text1");
+    EXPECT_EQ(help->focusWidget(), text);
+
+    auto* title = help->findChild<QLabel*>("Label1");
+    EXPECT_EQ(title->text(), "Twinfeed for MQ");
+    EXPECT_EQ(title->font().pointSizeF(), 12);
+    EXPECT_TRUE(title->font().bold());
+
+    EXPECT_EQ(text->toPlainText(), QString(kHelpText).replace("\r\n", "\n"));
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->font().pointSizeF(), 9.75);
+    // The last line ends inside the box: every line is visible without scroll bars.
+    QTextCursor end(text->document()->findBlockByNumber(12));
+    end.movePosition(QTextCursor::EndOfBlock);
+    EXPECT_EQ(end.block().text(),
+              "You must set regional setting as h:mm:ss tt for clear time work.");
+    EXPECT_LE(text->cursorRect(end).bottom(), text->viewport()->height());
+    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+
+    auto* ok = find<QPushButton>("okButton");
+    EXPECT_FALSE(ok->isDefault());
+    EXPECT_FALSE(ok->autoDefault());
+}
+
+TEST_F(HelpAboutTest, AboutTwiceGivesOneWindowWithTheTitleTextPutBack)
+{
+    triggerMenu("mnuAbout");
+    auto* title = find<QTextEdit>("mqInfoTBox");
+    EXPECT_EQ(title->toPlainText(), "WebSphere MQ Twinfeed\nTwinfeed");
+    title->setPlainText("typed over");
+
+    triggerMenu("mnuAbout");
+    EXPECT_EQ(windowsNamed("aboutDialog").size(), 1);
+    EXPECT_EQ(find<QTextEdit>("mqInfoTBox")->toPlainText(), "WebSphere MQ Twinfeed\nTwinfeed");
+}
+
+TEST_F(HelpAboutTest, AboutStandsAsDesignedWithTheFocusOnOk)
+{
+    triggerMenu("mnuAbout");
+    QWidget* about = find("aboutDialog");
+    EXPECT_EQ(about->windowTitle(), "About WebSphere MQ Twinfeed");
+    EXPECT_FALSE(about->isModal());
+    expectPlaced(*about, "aboutDialog");
+    EXPECT_EQ(about->focusWidget(), find("cmdOK"));
+    EXPECT_TRUE(find<QPushButton>("cmdOK")->isDefault());
+    EXPECT_FALSE(find<QTextEdit>("mqInfoTBox")->isReadOnly());
+    EXPECT_TRUE(find<QPlainTextEdit>("noticeTBox")->isReadOnly());
+    EXPECT_TRUE(find<QPlainTextEdit>("noticeTBox")->toPlainText().contains("Copyright"));
+    EXPECT_FALSE(find<QLabel>("picIcon")->pixmap().isNull());
+}
+
+class AboutClosesTest : public HelpAboutTest,
+                        public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+// OK, Enter and Esc each close and destroy the About window; the next choice makes a new one.
+TEST_P(AboutClosesTest, AndTheNextChoiceMakesItAgain)
+{
+    const auto [how, key] = GetParam();
+    triggerMenu("mnuAbout");
+    QPointer<QWidget> about = find("aboutDialog");
+    if (key) {
+        QTest::keyClick(about, Qt::Key(key));
+    } else {
+        click("cmdOK");
+    }
+    settle();
+    EXPECT_FALSE(about) << how;
+    triggerMenu("mnuAbout");
+    EXPECT_EQ(windowsNamed("aboutDialog").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HelpAbout, AboutClosesTest,
+                         ::testing::Values(std::pair{"OK", 0}, std::pair{"Enter", Qt::Key_Return},
+                                           std::pair{"Esc", Qt::Key_Escape}),
+                         [](const auto& testCase) { return std::string(testCase.param.first); });
+
+TEST(IconsTest, ComeIn32And16Pixels)
+{
+    for (const QIcon& icon : {ui::applicationIcon(), ui::helpIcon()}) {
+        EXPECT_EQ(icon.availableSizes(), QList<QSize>({QSize(32, 32), QSize(16, 16)}));
+    }
+    const QImage mark = ui::helpIcon().pixmap(32, 32).toImage();
+    int yellow = 0;
+    for (int y = 0; y < mark.height(); ++y) {
+        for (int x = 0; x < mark.width(); ++x) {
+            yellow += mark.pixelColor(x, y) == QColor(255, 255, 0);
+        }
+    }
+    EXPECT_GT(yellow, 40) << "a yellow question mark";
+}
+
+} // namespace

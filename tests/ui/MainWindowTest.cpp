@@ -1,0 +1,478 @@
+#include "WindowFixture.h"
+
+#include "files/DefaultPaths.h"
+#include "ui/Geometry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+using engine::Control;
+using engine::Timer;
+
+namespace {
+
+// The widget `name` inside the container of a placement: a frame, or the window's client area.
+QWidget* placedWidget(QWidget& clientArea, const ui::Placement& placement)
+{
+    QWidget* container =
+        *placement.container ? clientArea.findChild<QWidget*>(placement.container) : &clientArea;
+    return container ? container->findChild<QWidget*>(placement.name, Qt::FindDirectChildrenOnly)
+                     : nullptr;
+}
+
+// Whether the text, as the control draws it, fits the control's rectangle.
+::testing::AssertionResult fits(QWidget& widget, const QString& text)
+{
+    const QFontMetrics metrics(widget.font());
+    QStyle& style = *widget.style();
+    QSize room = widget.size();
+    QSize needed;
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        room = label->contentsRect().size();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        needed = metrics.boundingRect(QRect(QPoint(), room), flags, text).size();
+    } else if (auto* field = qobject_cast<QLineEdit*>(&widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        constexpr int kTextMargin = 2; // QLineEdit's own, on either side
+        room = style.subElementRect(QStyle::SE_LineEditContents, &option, field).size() -
+               QSize(2 * kTextMargin, 0);
+        needed = QSize(metrics.horizontalAdvance(text), metrics.height());
+    } else if (auto* box = qobject_cast<QCheckBox*>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = text;
+        room = style.subElementRect(QStyle::SE_CheckBoxContents, &option, box).size();
+        needed = QSize(metrics.horizontalAdvance(text), metrics.height());
+    } else if (qobject_cast<QPushButton*>(&widget)) {
+        const int margin = style.pixelMetric(QStyle::PM_ButtonMargin, nullptr, &widget);
+        room -= QSize(2 * margin, 0);
+        needed = QSize(metrics.horizontalAdvance(QString(text).remove('&')), metrics.height());
+    } else if (qobject_cast<QGroupBox*>(&widget)) {
+        needed = QSize(metrics.horizontalAdvance(text), metrics.height());
+    } else {
+        return ::testing::AssertionFailure()
+               << "no measure for " << widget.metaObject()->className();
+    }
+    if (needed.width() <= room.width() && needed.height() <= room.height()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "\"" << text.toStdString() << "\" needs " << needed.width() << "x" << needed.height()
+           << " in " << room.width() << "x" << room.height();
+}
+
+QString caption(QWidget& widget)
+{
+    if (auto* frame = qobject_cast<QGroupBox*>(&widget)) {
+        return frame->title();
+    }
+    return widget.property("text").toString();
+}
+
+class MainWindowTest : public WindowFixture {};
+
+TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
+{
+    EXPECT_EQ(interval(Timer::Timer1), 0);
+    EXPECT_EQ(interval(Timer::Timer2), 60000) << "armed as designed until the load";
+    showAndLoad();
+
+    EXPECT_EQ(window.objectName(), "frmRelay");
+    EXPECT_EQ(window.windowTitle(), "Twinfeed");
+    const std::pair<Control, QString> texts[] = {
+        {Control::txtQueue, "TEMP"},
+        {Control::txtQueue1, "TEMP_TAGET1"},
+        {Control::txtQueue2, "TEMP_TAGET2"},
+        {Control::monInterval, "200"},
+        {Control::cleartime, "7:00"},
+        {Control::txtlogpath, folder.filePath("state/twinfeed/twinfeed.log")},
+        {Control::txtlogcopypath, folder.filePath("state/twinfeed/twinfeed_old.log")},
+        {Control::Check1, "auxiliary disconnect"},
+        {Control::cmdStart, "&Start"},
+        {Control::cmdStop, "&Stop"},
+        {Control::mnuExit, "E&xit"},
+    };
+    for (const auto& [control, expected] : texts) {
+        EXPECT_EQ(text(control), expected) << engine::controlName(control);
+    }
+    for (Control empty :
+         {Control::Label5, Control::Label6, Control::cboAPIRC, Control::listLog1, Control::listLog2,
+          Control::listLog3, Control::listLog4, Control::listLog5, Control::listLog6,
+          Control::listLog7, Control::listLog8, Control::listLog9, Control::txtBrowse,
+          Control::Length}) {
+        EXPECT_EQ(text(empty), "") << engine::controlName(empty);
+    }
+    EXPECT_TRUE(enabled("cmdStart"));
+    EXPECT_FALSE(enabled("cmdStop"));
+    EXPECT_TRUE(enabled("Check1"));
+    EXPECT_FALSE(window.isTicked(Control::Check1));
+    EXPECT_TRUE(enabled("mnuExit"));
+    EXPECT_EQ(interval(Timer::Timer1), 0);
+    EXPECT_EQ(interval(Timer::Timer2), 0);
+    EXPECT_EQ(find<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
+}
+
+TEST_F(MainWindowTest, ClearTimeRefusesAFifthCharacter)
+{
+    showAndLoad();
+    auto* clearTime = find<QLineEdit>("cleartime");
+    clearTime->selectAll();
+    QTest::keyClicks(clearTime, "10:305");
+    EXPECT_EQ(clearTime->text(), "10:3");
+}
+
+TEST_F(MainWindowTest, TickedMeansAnyStateButUnchecked)
+{
+    auto* check = find<QCheckBox>("Check1");
+    check->setTristate(true);
+    for (auto [state, ticked] : {std::pair{Qt::Unchecked, false}, std::pair{Qt::Checked, true},
+                                 std::pair{Qt::PartiallyChecked, true}}) {
+        check->setCheckState(state);
+        EXPECT_EQ(window.isTicked(Control::Check1), ticked) << state;
+    }
+}
+
+TEST_F(MainWindowTest, EveryControlStandsWhereTheTableSays)
+{
+    window.show();
+    QWidget& clientArea = *window.centralWidget();
+    EXPECT_EQ(clientArea.size(), ui::clientSize("frmRelay", window));
+    int placed = 0;
+    for (const ui::Placement& placement : ui::placements()) {
+        if (std::strcmp(placement.window, "frmRelay") != 0 ||
+            std::strcmp(placement.name, "frmRelay") == 0) {
+            continue;
+        }
+        QWidget* widget = placedWidget(clientArea, placement);
+        ASSERT_TRUE(widget) << placement.name << " in " << placement.container;
+        EXPECT_EQ(widget->geometry(), ui::toPixels(placement.rect, window)) << placement.name;
+        ++placed;
+    }
+    EXPECT_EQ(placed, 49) << "every control of the window but the timers";
+
+    // The table itself, at 96 dots per inch: 15 twips to a pixel.
+    ASSERT_EQ(window.logicalDpiX(), 96);
+    EXPECT_EQ(clientArea.size(), QSize(612, 306));
+    EXPECT_EQ(find("txtlogcopypath")->geometry(), QRect(464, 246, 137, 19));
+    EXPECT_EQ(find("listLog9")->geometry(), QRect(120, 160, 209, 17));
+    EXPECT_EQ(find("cmdStop")->geometry(), QRect(552, 272, 49, 25));
+}
+
+TEST_F(MainWindowTest, ResizingMovesNoControl)
+{
+    window.show();
+    QMap<QString, QRect> before;
+    for (QWidget* widget : window.centralWidget()->findChildren<QWidget*>()) {
+        before[widget->objectName()] = widget->geometry();
+    }
+    for (QSize size : {window.size() * 2, window.size() / 2}) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        for (QWidget* widget : window.centralWidget()->findChildren<QWidget*>()) {
+            EXPECT_EQ(widget->geometry(), before[widget->objectName()]) << widget->objectName();
+        }
+    }
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+struct Caption {
+    const char* container; // "" for the client area
+    const char* name;
+    const char* text;
+};
+
+class CaptionTest : public WindowFixture, public ::testing::WithParamInterface<Caption> {};
+
+// Each caption and initial text as the window shows it, fully visible in its rectangle.
+TEST_P(CaptionTest, IsShownWholeInItsControl)
+{
+    const Caption& expected = GetParam();
+    window.show();
+    QWidget* widget =
+        placedWidget(*window.centralWidget(), {"frmRelay", expected.container, expected.name, {}});
+    ASSERT_TRUE(widget) << expected.name;
+    EXPECT_EQ(caption(*widget), QLatin1String(expected.text));
+    EXPECT_TRUE(fits(*widget, expected.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, CaptionTest,
+    ::testing::Values(
+        Caption{"", "FraQMQD", "Source Queue"}, Caption{"FraQMQD", "lblQ", "Queue:"},
+        Caption{"FraQMQD", "txtQueue", "TEMP"}, Caption{"", "FraQMQD1", "Target Queue 1 (basic)"},
+        Caption{"FraQMQD1", "Label1", "Queue:"}, Caption{"FraQMQD1", "txtQueue1", "TEMP_TAGET1"},
+        Caption{"", "FraQMQD2", "Target Queue 2 (auxiliary)"},
+        Caption{"FraQMQD2", "Label2", "Queue:"}, Caption{"FraQMQD2", "txtQueue2", "TEMP_TAGET2"},
+        Caption{"", "fraBrowse", "Message"},
+        Caption{"fraBrowse", "lblLog", "      Message Header:"},
+        Caption{"fraBrowse", "lblLog1", "CodedCharSetId"},
+        Caption{"fraBrowse", "lblLog2", "Format"}, Caption{"fraBrowse", "lblLog3", "Priority"},
+        Caption{"fraBrowse", "lblLog4", "Persistence"},
+        Caption{"fraBrowse", "lblLog5", "ReplyToQMgr"},
+        Caption{"fraBrowse", "lblLog6", "UserIdentifier"},
+        Caption{"fraBrowse", "lblLog7", "PutApplName"}, Caption{"fraBrowse", "lblLog8", "PutDate"},
+        Caption{"fraBrowse", "lblLog9", "PutTime"}, Caption{"fraBrowse", "Data", "Data:"},
+        Caption{"fraBrowse", "LengthLabel", "Length:"}, Caption{"", "Label3", "Log file path"},
+        Caption{"", "Label4", "Monitoring interval (milliseconds):"},
+        Caption{"", "monInterval", "200"}, Caption{"", "Check1", "auxiliary disconnect"},
+        Caption{"", "Label7", "Clear time"}, Caption{"", "cleartime", "7:00"},
+        Caption{"", "Label8", "Log file copy path"}, Caption{"", "lblAPIRC", "API RC:"},
+        Caption{"", "cmdStart", "&Start"}, Caption{"", "cmdStop", "&Stop"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// What the engine writes, at its longest, fits as well: the C locale's DateTimeText.
+TEST_F(MainWindowTest, TheLongestResultsFitTheirDisplays)
+{
+    window.show();
+    const std::pair<const char*, const char*> results[] = {
+        {"Label5", "Additional put bad 12/22/26 07:00:15"},
+        {"Label6", "Basic put bad 12/22/26 07:00:15"},
+        {"cboAPIRC", "MQCONN: CompCode =  2, Reason Code =  2059"},
+        {"cboAPIRC", "MQCLOSE: CompCode =  2, Reason Code =  2019"},
+        {"listLog1", " 1208"},
+        {"Length", "4194304"},
+    };
+    for (const auto& [name, result] : results) {
+        EXPECT_TRUE(fits(*find(name), result)) << name;
+    }
+}
+
+TEST_F(MainWindowTest, ColoursAndFontsAreTheWindowsOwn)
+{
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    const std::tuple<const char*, QPalette::ColorRole, QColor> colours[] = {
+        {"FraQMQD1", QPalette::WindowText, Qt::red},
+        {"Label1", QPalette::WindowText, windowText},
+        {"Label5", QPalette::WindowText, Qt::red},
+        {"Label6", QPalette::WindowText, Qt::red},
+        {"Label6", QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window)},
+        {"cboAPIRC", QPalette::WindowText, Qt::black},
+        {"txtBrowse", QPalette::Base, Qt::white},
+        {"txtlogpath", QPalette::Base, Qt::white},
+        {"monInterval", QPalette::Base, Qt::white},
+        {"cleartime", QPalette::Base, Qt::white},
+        {"txtlogcopypath", QPalette::Base, Qt::white},
+    };
+    for (const auto& [name, role, colour] : colours) {
+        EXPECT_EQ(find(name)->palette().color(role), colour) << name << " role " << role;
+    }
+    EXPECT_TRUE(find("Label6")->autoFillBackground());
+    EXPECT_TRUE(find("cmdStart")->font().bold());
+    EXPECT_TRUE(find("cmdStop")->font().bold());
+    EXPECT_FALSE(find("txtQueue")->font().bold());
+    EXPECT_EQ(find<QLineEdit>("monInterval")->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_EQ(find<QLineEdit>("cleartime")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_FALSE(find<QLabel>("picDancer")->pixmap().isNull());
+    EXPECT_EQ(find("picDancer")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainWindowTest, LabelsShowMessageTextAsItIs)
+{
+    window.setText(Control::Label5, "<b>not bold</b>");
+    EXPECT_EQ(find<QLabel>("Label5")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text(Control::Label5), "<b>not bold</b>");
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheFieldsInOrderSkippingWhatIsDisabled)
+{
+    showAndLoad();
+    QStringList order;
+    for (int step = 0; step < 11; ++step) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, QStringList({"txtQueue", "txtBrowse", "txtQueue1", "txtQueue2", "cmdStart",
+                                  "txtlogpath", "monInterval", "Check1", "cleartime",
+                                  "txtlogcopypath", "txtQueue"}));
+}
+
+TEST_F(MainWindowTest, MenusHaveTheirCaptionsAndNoShortcutKeys)
+{
+    const std::pair<const char*, const char*> entries[] = {
+        {"mnuExit", "E&xit"}, {"Help", "&Help"}, {"mnuAbout", "&About"}};
+    for (const auto& [name, caption] : entries) {
+        EXPECT_EQ(find<QAction>(name)->text(), caption);
+        EXPECT_TRUE(find<QAction>(name)->shortcut().isEmpty()) << name;
+    }
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        menus << menu->text();
+    }
+    EXPECT_EQ(menus, QStringList({"&File", "&Help"}));
+}
+
+class RelayWindowTest : public WindowFixture {
+protected:
+    void expectRunning(int monitoringInterval)
+    {
+        EXPECT_FALSE(enabled("cmdStart"));
+        EXPECT_TRUE(enabled("cmdStop"));
+        EXPECT_FALSE(enabled("Check1"));
+        EXPECT_EQ(interval(Timer::Timer1), monitoringInterval);
+        EXPECT_EQ(interval(Timer::Timer2), 60000);
+    }
+    void expectIdle()
+    {
+        EXPECT_TRUE(enabled("cmdStart"));
+        EXPECT_FALSE(enabled("cmdStop"));
+        EXPECT_TRUE(enabled("Check1"));
+        EXPECT_EQ(interval(Timer::Timer1), 0);
+        EXPECT_EQ(interval(Timer::Timer2), 0);
+    }
+    QByteArray line(const char* text) const { return QByteArray(text) + now().toLatin1() + "\r\n"; }
+};
+
+TEST_F(RelayWindowTest, StartAndStopByClick)
+{
+    showAndLoad();
+    click("cmdStart");
+    expectRunning(200);
+    click("cmdStop");
+    expectIdle();
+    EXPECT_EQ(log(), line("START EXECUTION with logging ") + line("STOP EXECUTION with logging "));
+}
+
+TEST_F(RelayWindowTest, AltSPressesWhicheverOfStartAndStopIsEnabled)
+{
+    showAndLoad();
+    // A button pressed by its access key clicks a moment later, as a pressed one is seen to.
+    const auto altS = [this](const char* pressed) {
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled(pressed); })) << pressed;
+    };
+    altS("cmdStart");
+    expectRunning(200);
+    altS("cmdStop");
+    expectIdle();
+    altS("cmdStart");
+    expectRunning(200);
+}
+
+TEST_F(RelayWindowTest, ARelayedMessageIsShownInTheWindow)
+{
+    showAndLoad();
+    put("TEMP", "Hello, twin feeds");
+    click("cmdStart");
+
+    EXPECT_EQ(text(Control::listLog2), "MQSTR   ");
+    EXPECT_EQ(text(Control::txtBrowse), "Hello, twin feeds");
+    EXPECT_EQ(text(Control::Length), "17");
+    EXPECT_EQ(text(Control::Label5), "Message N  1");
+    EXPECT_EQ(text(Control::Label6), "All good " + now());
+    EXPECT_EQ(text(Control::cboAPIRC), "MQDISC: CompCode =  0, Reason Code =  0");
+    EXPECT_EQ(depth("TEMP"), 0);
+    EXPECT_EQ(get("TEMP_TAGET1"), QByteArray("Hello, twin feeds"));
+    EXPECT_EQ(get("TEMP_TAGET2"), QByteArray("Hello, twin feeds"));
+    expectRunning(200);
+}
+
+TEST_F(RelayWindowTest, AMissingSourceQueueShowsTheHintAndLeavesTheRelayIdle)
+{
+    showAndLoad();
+    find<QLineEdit>("txtQueue")->setText("NO_SUCH_QUEUE");
+    find("cmdStart")->setFocus();
+    click("cmdStart");
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME");
+    EXPECT_EQ(boxes[0].text,
+              "HINT: Check the spelling of the SOURCE Queue name, which is Case-Sensitive.");
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(boxes[0].modal);
+    EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
+    expectIdle();
+    EXPECT_FALSE(log().contains("START"));
+}
+
+TEST_F(RelayWindowTest, TheRelayTicksWhileHelpAndAboutAreOpen)
+{
+    showAndLoad();
+    triggerMenu("Help");
+    triggerMenu("mnuAbout");
+    find<QLineEdit>("monInterval")->setText("10");
+    click("cmdStart");
+    for (const char* data : {"first", "second", "third"}) {
+        put("TEMP", data);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text(Control::Label5) == "Message N  3"; }));
+    EXPECT_EQ(depth("TEMP"), 0);
+    EXPECT_EQ(depth("TEMP_TAGET1"), 3);
+    EXPECT_TRUE(find("frmHelp")->isVisible());
+    EXPECT_TRUE(find("aboutDialog")->isVisible());
+}
+
+TEST_F(RelayWindowTest, ExitWithHelpOpenEndsTheProgramAtOnceWithoutStop)
+{
+    showAndLoad();
+    click("cmdStart");
+    triggerMenu("Help");
+    QSignalSpy quit(&window, &ui::MainWindow::quitRequested);
+    triggerMenu("mnuExit");
+
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(interval(Timer::Timer1), 0);
+    EXPECT_EQ(interval(Timer::Timer2), 0);
+    EXPECT_EQ(log(), line("START EXECUTION with logging ")) << "no STOP line";
+}
+
+TEST_F(RelayWindowTest, ClosingWithHelpOpenEndsTheTimersAndTheProgramWaitsForHelp)
+{
+    showAndLoad();
+    find<QLineEdit>("monInterval")->setText("10");
+    click("cmdStart");
+    triggerMenu("Help");
+    QSignalSpy quit(&window, &ui::MainWindow::quitRequested);
+    window.close();
+
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_TRUE(find("frmHelp")->isVisible());
+    EXPECT_EQ(interval(Timer::Timer1), 0);
+    EXPECT_EQ(interval(Timer::Timer2), 0);
+    put("TEMP", "after the close");
+    QTest::qWait(100); // ten monitoring intervals: no tick may relay it
+    EXPECT_EQ(depth("TEMP"), 1);
+    EXPECT_EQ(log(), line("START EXECUTION with logging ")) << "no STOP line";
+
+    click("okButton");
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(RelayWindowTest, ClosingWithAboutOpenEndsTheProgramWhenAboutCloses)
+{
+    showAndLoad();
+    triggerMenu("mnuAbout");
+    QSignalSpy quit(&window, &ui::MainWindow::quitRequested);
+    window.close();
+    EXPECT_EQ(quit.count(), 0);
+    QTest::keyClick(find("aboutDialog"), Qt::Key_Escape);
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(RelayWindowTest, ClosingWithHelpHiddenEndsTheProgramAtOnce)
+{
+    showAndLoad();
+    triggerMenu("Help");
+    click("okButton");
+    QSignalSpy quit(&window, &ui::MainWindow::quitRequested);
+    window.close();
+    EXPECT_EQ(quit.count(), 1);
+}
+
+} // namespace
