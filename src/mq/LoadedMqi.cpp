@@ -17,8 +17,8 @@ std::string describe(LoadError::Kind kind, const std::string& library,
                      const std::string& entryPoint, const std::string& detail)
 {
     std::string text = kind == LoadError::Kind::LibraryNotLoaded
-                           ? "cannot load the MQI library \"" + library + "\""
-                           : "the MQI library \"" + library + "\" has no entry point " + entryPoint;
+                           ? "Cannot load the MQI library \"" + library + "\""
+                           : "The MQI library \"" + library + "\" has no entry point " + entryPoint;
     if (!detail.empty())
         text += ": " + detail;
     return text;

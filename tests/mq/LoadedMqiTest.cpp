@@ -56,7 +56,7 @@ TEST(LoadError, NamesAMissingLibraryWithTheLoadersReason)
     EXPECT_EQ(error.kind(), LoadError::Kind::LibraryNotLoaded);
     EXPECT_EQ(error.library(), path);
     EXPECT_EQ(error.entryPoint(), "");
-    EXPECT_THAT(error.what(), HasSubstr("cannot load the MQI library \"" + path + "\": "));
+    EXPECT_THAT(error.what(), HasSubstr("Cannot load the MQI library \"" + path + "\": "));
 #ifndef _WIN32
     EXPECT_THAT(error.what(), HasSubstr("No such file or directory"));
 #endif
@@ -66,7 +66,7 @@ TEST(LoadError, RefusesAnEmptyNameRatherThanBindingTheProgramItself)
 {
     const LoadError error = loadError("");
     EXPECT_EQ(error.kind(), LoadError::Kind::LibraryNotLoaded);
-    EXPECT_STREQ(error.what(), "cannot load the MQI library \"\": no file named");
+    EXPECT_STREQ(error.what(), "Cannot load the MQI library \"\": no file named");
 }
 
 TEST(LoadError, NamesAFileThatIsNoLibrary)
@@ -74,7 +74,7 @@ TEST(LoadError, NamesAFileThatIsNoLibrary)
     const std::string path = __FILE__;
     const LoadError error = loadError(path);
     EXPECT_EQ(error.kind(), LoadError::Kind::LibraryNotLoaded);
-    EXPECT_THAT(error.what(), HasSubstr("cannot load the MQI library \"" + path + "\": "));
+    EXPECT_THAT(error.what(), HasSubstr("Cannot load the MQI library \"" + path + "\": "));
 }
 
 class MissingEntryPoint : public testing::TestWithParam<const char*> {};
@@ -87,7 +87,7 @@ TEST_P(MissingEntryPoint, IsNamedWithTheLibraryAndLeavesNothingLoaded)
     EXPECT_EQ(error.kind(), LoadError::Kind::EntryPointMissing);
     EXPECT_EQ(error.library(), path);
     EXPECT_EQ(error.entryPoint(), entryPoint);
-    EXPECT_THAT(error.what(), HasSubstr("the MQI library \"" + path + "\" has no entry point " +
+    EXPECT_THAT(error.what(), HasSubstr("The MQI library \"" + path + "\" has no entry point " +
                                         entryPoint + ": "));
 #ifndef _WIN32
     EXPECT_THAT(error.what(), HasSubstr("undefined symbol: " + entryPoint));
