@@ -126,8 +126,6 @@ struct Store::Statements {
     Statement begin{db, "BEGIN IMMEDIATE"};
     Statement commit{db, "COMMIT"};
     Statement rollback{db, "ROLLBACK"};
-    Statement synchronousNormal{db, "PRAGMA synchronous=NORMAL"};
-    Statement synchronousFull{db, "PRAGMA synchronous=FULL"};
     Statement dataVersion{db, "PRAGMA data_version"};
     Statement status{db, "SELECT stopped, epoch FROM queue_manager WHERE id = 1"};
     Statement setStopped{db, "UPDATE queue_manager SET stopped = ?1, "
@@ -238,7 +236,9 @@ void Store::setSynchronous(bool full)
 {
     if (full == m_synchronousFull)
         return;
-    (full ? m_sql->synchronousFull : m_sql->synchronousNormal).use().run();
+    // Not a prepared statement: SQLite applies this pragma when it compiles it.
+    check(m_db, sqlite3_exec(m_db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                             nullptr, nullptr, nullptr));
     m_synchronousFull = full;
 }
 

@@ -1,0 +1,321 @@
+// The MQI calls of one relay cycle against the embedded queue manager, beside the bare SQLite
+// statements such a cycle needs at the least (the floor), MQCONN+MQDISC alone, and the cycle on
+// a deep source queue. Run with --benchmark_repetitions=5 and compare medians.
+
+#include "mq/Mqi.h"
+#include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueAdmin.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+using namespace mq;
+
+namespace {
+
+const MqiEntryPoints mqi = qmgr::embeddedEntryPoints();
+constexpr int kClearEvery = 1000; // keeps the target queues (and the file) small
+
+std::filesystem::path benchFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "mqi-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+void check(MQLONG reason)
+{
+    if (reason != MQRC_NONE)
+        throw std::runtime_error(reasonText(reason));
+}
+
+MQHCONN connect()
+{
+    MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
+    MQHCONN hconn = 0;
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    mqi.MQCONN(name, &hconn, &compCode, &reason);
+    check(reason);
+    return hconn;
+}
+
+void disconnect(MQHCONN& hconn)
+{
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    mqi.MQDISC(&hconn, &compCode, &reason);
+    check(reason);
+}
+
+MQHOBJ open(MQHCONN hconn, const char* queue, MQLONG options)
+{
+    MQOD od = MQOD_DEFAULT;
+    std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
+    std::memcpy(od.ObjectName, queue, std::strlen(queue));
+    MQHOBJ hobj = 0;
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    mqi.MQOPEN(hconn, &od, options, &hobj, &compCode, &reason);
+    check(reason);
+    return hobj;
+}
+
+void put(MQHCONN hconn, MQHOBJ hobj, std::string& data)
+{
+    MQMD md = MQMD_DEFAULT;
+    std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
+    MQPMO pmo = MQPMO_DEFAULT;
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    mqi.MQPUT(hconn, hobj, &md, &pmo, static_cast<MQLONG>(data.size()), data.data(), &compCode,
+              &reason);
+    check(reason);
+}
+
+void get(MQHCONN hconn, MQHOBJ hobj, MQLONG options, char* buffer)
+{
+    MQMD md = MQMD_DEFAULT;
+    MQGMO gmo = MQGMO_DEFAULT;
+    gmo.Options = options;
+    gmo.WaitInterval = 1000;
+    MQLONG dataLength = 0;
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    mqi.MQGET(hconn, hobj, &md, &gmo, Mqi::kBufferCapacity, buffer, &dataLength, &compCode,
+              &reason);
+    check(reason);
+}
+
+// A store with SRC holding `depth` messages of `size` bytes and the targets T1 and T2; made
+// once per shape and reused by the repetitions.
+struct Scene {
+    std::string storePath;
+    std::string message;
+};
+
+const Scene& scene(std::size_t size, int depth)
+{
+    static std::map<std::pair<std::size_t, int>, Scene> scenes;
+    Scene& made = scenes[{size, depth}];
+    if (made.storePath.empty()) {
+        made.storePath = (benchFolder() /
+                          ("cycle-" + std::to_string(size) + "-" + std::to_string(depth) + ".db"))
+                             .string();
+        made.message.assign(size, 'x');
+        qmgr::QueueAdmin admin(made.storePath);
+        qmgr::QueueAttributes deep;
+        deep.maxQDepth = 999999999;
+        check(admin.defineQueue("SRC", deep));
+        check(admin.defineQueue("T1", deep));
+        check(admin.defineQueue("T2", deep));
+        setenv("TWINFEED_QM_STORE", made.storePath.c_str(), 1);
+        MQHCONN hconn = connect();
+        MQHOBJ src = open(hconn, "SRC", MQOO_OUTPUT);
+        for (int i = 0; i < depth; ++i)
+            put(hconn, src, made.message);
+        disconnect(hconn);
+    }
+    setenv("TWINFEED_QM_STORE", made.storePath.c_str(), 1);
+    return made;
+}
+
+// Puts the got message back on SRC and empties the targets now and then, outside the timing,
+// so that every cycle meets the same depths.
+void restore(benchmark::State& state, const Scene& scene, MQHCONN refill, MQHOBJ src,
+             std::int64_t cycle)
+{
+    state.PauseTiming();
+    std::string message = scene.message;
+    put(refill, src, message);
+    if (cycle % kClearEvery == 0) {
+        qmgr::QueueAdmin admin(scene.storePath);
+        std::int64_t removed = 0;
+        admin.clearQueue("T1", removed);
+        admin.clearQueue("T2", removed);
+    }
+    state.ResumeTiming();
+}
+
+// One relay cycle: browse the first message of SRC, put it to T1 and T2, then remove it from
+// SRC: 2 MQCONN, 3 MQOPEN, a browse, 2 MQPUT, a destructive get, MQCLOSE, 2 MQDISC.
+void runCycles(benchmark::State& state, const Scene& scene)
+{
+    std::string buffer(Mqi::kBufferCapacity, '\0');
+    std::string data = scene.message;
+    MQHCONN refill = connect();
+    MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
+    std::int64_t cycle = 0;
+    for (auto _ : state) {
+        MQHCONN source = connect();
+        MQHOBJ src = open(source, "SRC", MQOO_BROWSE | MQOO_INPUT_AS_Q_DEF);
+        get(source, src, MQGMO_BROWSE_FIRST, buffer.data());
+        MQHCONN targets = connect();
+        put(targets, open(targets, "T1", MQOO_OUTPUT), data);
+        put(targets, open(targets, "T2", MQOO_OUTPUT), data);
+        disconnect(targets);
+        get(source, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data());
+        MQLONG compCode = 0;
+        MQLONG reason = 0;
+        mqi.MQCLOSE(source, &src, MQCO_NONE, &compCode, &reason);
+        disconnect(source);
+        restore(state, scene, refill, refillSrc, ++cycle);
+    }
+    disconnect(refill);
+}
+
+void BM_MqiCycle(benchmark::State& state)
+{
+    runCycles(state, scene(static_cast<std::size_t>(state.range(0)), 10));
+}
+
+void BM_MqiCycleAtSourceDepth(benchmark::State& state)
+{
+    runCycles(state, scene(100, static_cast<int>(state.range(0))));
+}
+
+void BM_MqconnMqdisc(benchmark::State& state)
+{
+    scene(100, 10);
+    MQHCONN first = connect(); // the store is open: what follows is the cost of a reconnect
+    for (auto _ : state) {
+        MQHCONN hconn = connect();
+        disconnect(hconn);
+    }
+    disconnect(first);
+}
+
+// The floor: the same work in bare SQLite statements, prepared once, on a store of the same
+// shape (WAL, synchronous=NORMAL): one read for the browse, one insert transaction per put, one
+// select-and-delete transaction for the get.
+class Floor {
+public:
+    explicit Floor(std::size_t size) : m_descriptor(sizeof(MQMD), '\0'), m_data(size, 'x')
+    {
+        std::string path = (benchFolder() / ("floor-" + std::to_string(size) + ".db")).string();
+        std::filesystem::remove(path);
+        sqlite3_open(path.c_str(), &m_db);
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+             "CREATE TABLE messages(id INTEGER PRIMARY KEY AUTOINCREMENT, queue_id INTEGER, "
+             "rank INTEGER, descriptor BLOB, data BLOB);"
+             "CREATE INDEX messages_in_order ON messages(queue_id, rank, id)");
+        m_begin = prepare("BEGIN IMMEDIATE");
+        m_commit = prepare("COMMIT");
+        m_first = prepare("SELECT id, descriptor, data FROM messages WHERE queue_id = ?1 "
+                          "ORDER BY rank, id LIMIT 1");
+        m_insert = prepare("INSERT INTO messages(queue_id, rank, descriptor, data) "
+                           "VALUES (?1, 9, ?2, ?3)");
+        m_delete = prepare("DELETE FROM messages WHERE id = ?1");
+        m_clear = prepare("DELETE FROM messages WHERE queue_id <> 1");
+        for (int i = 0; i < 10; ++i)
+            insert(1);
+    }
+    ~Floor()
+    {
+        for (sqlite3_stmt* statement : {m_begin, m_commit, m_first, m_insert, m_delete, m_clear})
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+
+    void cycle(char* buffer)
+    {
+        first(buffer);
+        insert(2);
+        insert(3);
+        step(m_begin);
+        sqlite3_int64 id = first(buffer);
+        sqlite3_bind_int64(m_delete, 1, id);
+        step(m_delete);
+        step(m_commit);
+    }
+    void refill(std::int64_t cycle)
+    {
+        insert(1);
+        if (cycle % kClearEvery == 0)
+            step(m_clear);
+    }
+
+private:
+    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        return statement;
+    }
+    static void step(sqlite3_stmt* statement)
+    {
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    sqlite3_int64 first(char* buffer)
+    {
+        sqlite3_bind_int64(m_first, 1, 1);
+        sqlite3_step(m_first);
+        sqlite3_int64 id = sqlite3_column_int64(m_first, 0);
+        std::memcpy(buffer, sqlite3_column_blob(m_first, 2), sqlite3_column_bytes(m_first, 2));
+        sqlite3_reset(m_first);
+        return id;
+    }
+    void insert(int queue)
+    {
+        step(m_begin);
+        sqlite3_bind_int64(m_insert, 1, queue);
+        sqlite3_bind_blob(m_insert, 2, m_descriptor.data(), static_cast<int>(m_descriptor.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_blob(m_insert, 3, m_data.data(), static_cast<int>(m_data.size()),
+                          SQLITE_STATIC);
+        step(m_insert);
+        step(m_commit);
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_first = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+    sqlite3_stmt* m_clear = nullptr;
+    std::string m_descriptor;
+    std::string m_data;
+};
+
+void BM_SqliteFloor(benchmark::State& state)
+{
+    Floor floor(static_cast<std::size_t>(state.range(0)));
+    std::string buffer(Mqi::kBufferCapacity, '\0');
+    std::int64_t cycle = 0;
+    for (auto _ : state) {
+        floor.cycle(buffer.data());
+        state.PauseTiming();
+        floor.refill(++cycle);
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_MqiCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MqiCycleAtSourceDepth)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(benchFolder());
+}
