@@ -98,8 +98,8 @@ TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
         {Control::txtQueue2, "TEMP_TAGET2"},
         {Control::monInterval, "200"},
         {Control::cleartime, "7:00"},
-        {Control::txtlogpath, folder.filePath("state/twinfeed/twinfeed.log")},
-        {Control::txtlogcopypath, folder.filePath("state/twinfeed/twinfeed_old.log")},
+        {Control::txtlogpath, scene.path("state/twinfeed/twinfeed.log")},
+        {Control::txtlogcopypath, scene.path("state/twinfeed/twinfeed_old.log")},
         {Control::Check1, "auxiliary disconnect"},
         {Control::cmdStart, "&Start"},
         {Control::cmdStop, "&Stop"},
@@ -345,7 +345,8 @@ TEST_F(RelayWindowTest, StartAndStopByClick)
     expectRunning(200);
     click("cmdStop");
     expectIdle();
-    EXPECT_EQ(log(), line("START EXECUTION with logging ") + line("STOP EXECUTION with logging "));
+    EXPECT_EQ(scene.log(),
+              line("START EXECUTION with logging ") + line("STOP EXECUTION with logging "));
 }
 
 TEST_F(RelayWindowTest, AltSPressesWhicheverOfStartAndStopIsEnabled)
@@ -367,7 +368,7 @@ TEST_F(RelayWindowTest, AltSPressesWhicheverOfStartAndStopIsEnabled)
 TEST_F(RelayWindowTest, ARelayedMessageIsShownInTheWindow)
 {
     showAndLoad();
-    put("TEMP", "Hello, twin feeds");
+    scene.put("TEMP", "Hello, twin feeds");
     click("cmdStart");
 
     EXPECT_EQ(text(Control::listLog2), "MQSTR   ");
@@ -376,9 +377,9 @@ TEST_F(RelayWindowTest, ARelayedMessageIsShownInTheWindow)
     EXPECT_EQ(text(Control::Label5), "Message N  1");
     EXPECT_EQ(text(Control::Label6), "All good " + now());
     EXPECT_EQ(text(Control::cboAPIRC), "MQDISC: CompCode =  0, Reason Code =  0");
-    EXPECT_EQ(depth("TEMP"), 0);
-    EXPECT_EQ(get("TEMP_TAGET1"), QByteArray("Hello, twin feeds"));
-    EXPECT_EQ(get("TEMP_TAGET2"), QByteArray("Hello, twin feeds"));
+    EXPECT_EQ(scene.depth("TEMP"), 0);
+    EXPECT_EQ(scene.get("TEMP_TAGET1"), QByteArray("Hello, twin feeds"));
+    EXPECT_EQ(scene.get("TEMP_TAGET2"), QByteArray("Hello, twin feeds"));
     expectRunning(200);
 }
 
@@ -398,7 +399,7 @@ TEST_F(RelayWindowTest, AMissingSourceQueueShowsTheHintAndLeavesTheRelayIdle)
     EXPECT_TRUE(boxes[0].modal);
     EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
     expectIdle();
-    EXPECT_FALSE(log().contains("START"));
+    EXPECT_FALSE(scene.log().contains("START"));
 }
 
 TEST_F(RelayWindowTest, TheRelayTicksWhileHelpAndAboutAreOpen)
@@ -409,11 +410,11 @@ TEST_F(RelayWindowTest, TheRelayTicksWhileHelpAndAboutAreOpen)
     find<QLineEdit>("monInterval")->setText("10");
     click("cmdStart");
     for (const char* data : {"first", "second", "third"}) {
-        put("TEMP", data);
+        scene.put("TEMP", data);
     }
     EXPECT_TRUE(QTest::qWaitFor([this] { return text(Control::Label5) == "Message N  3"; }));
-    EXPECT_EQ(depth("TEMP"), 0);
-    EXPECT_EQ(depth("TEMP_TAGET1"), 3);
+    EXPECT_EQ(scene.depth("TEMP"), 0);
+    EXPECT_EQ(scene.depth("TEMP_TAGET1"), 3);
     EXPECT_TRUE(find("frmHelp")->isVisible());
     EXPECT_TRUE(find("aboutDialog")->isVisible());
 }
@@ -429,7 +430,7 @@ TEST_F(RelayWindowTest, ExitWithHelpOpenEndsTheProgramAtOnceWithoutStop)
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(interval(Timer::Timer1), 0);
     EXPECT_EQ(interval(Timer::Timer2), 0);
-    EXPECT_EQ(log(), line("START EXECUTION with logging ")) << "no STOP line";
+    EXPECT_EQ(scene.log(), line("START EXECUTION with logging ")) << "no STOP line";
 }
 
 TEST_F(RelayWindowTest, ClosingWithHelpOpenEndsTheTimersAndTheProgramWaitsForHelp)
@@ -445,10 +446,10 @@ TEST_F(RelayWindowTest, ClosingWithHelpOpenEndsTheTimersAndTheProgramWaitsForHel
     EXPECT_TRUE(find("frmHelp")->isVisible());
     EXPECT_EQ(interval(Timer::Timer1), 0);
     EXPECT_EQ(interval(Timer::Timer2), 0);
-    put("TEMP", "after the close");
+    scene.put("TEMP", "after the close");
     QTest::qWait(100); // ten monitoring intervals: no tick may relay it
-    EXPECT_EQ(depth("TEMP"), 1);
-    EXPECT_EQ(log(), line("START EXECUTION with logging ")) << "no STOP line";
+    EXPECT_EQ(scene.depth("TEMP"), 1);
+    EXPECT_EQ(scene.log(), line("START EXECUTION with logging ")) << "no STOP line";
 
     click("okButton");
     EXPECT_EQ(quit.count(), 1);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Scene.h"
+
 #include "engine/Clock.h"
 #include "engine/Relay.h"
 #include "files/Settings.h"
 #include "mq/Mqi.h"
-#include "qmgr/QueueAdmin.h"
 #include "ui/MainWindow.h"
 
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,19 +46,13 @@ struct ShownBox {
     bool modal = false;
 };
 
-// The real window and the real relay against the embedded queue manager on a store of its own,
-// with TEMP, TEMP_TAGET1 and TEMP_TAGET2 defined and the default log in the test's folder. Every
-// modal box is answered with OK at once and recorded.
+// The real window and the real relay against the embedded queue manager of the test's own scene.
+// Every modal box is answered with OK at once and recorded.
 class WindowFixture : public ::testing::Test {
 protected:
     WindowFixture();
     ~WindowFixture() override;
 
-    void put(const std::string& queue, const QByteArray& data);
-    // Removes the first message, if there is one.
-    std::optional<QByteArray> get(const std::string& queue);
-    std::int64_t depth(const std::string& queue);
-    QByteArray log() const;
     // DateTimeText of the clock, as the window and the log show it.
     QString now() const;
 
@@ -77,9 +71,7 @@ protected:
     void click(const char* name);
     void triggerMenu(const char* name);
 
-    QTemporaryDir folder;
-    std::string storePath;
-    qmgr::QueueAdmin admin;
+    Scene scene; // first: the window's default log paths are in its folder
     mq::Mqi mqi;
     NoonClock clock;
     ui::MainWindow window;

@@ -1,0 +1,151 @@
+// The built twinfeed program as an operator runs it on a server: without a display, started by
+// its settings file, ended by a signal.
+
+#include "Scene.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// twinfeed-qm on the scene's store; its standard output.
+QByteArray queueTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(TWINFEED_QM_TOOL, arguments);
+    EXPECT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return tool.readAllStandardOutput();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Starts twinfeed in the scene's folder, with this "twinfeed.ini", under the offscreen
+    // platform.
+    void start(const QByteArray& settings)
+    {
+        writeFile(scene.path("twinfeed.ini"), settings);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(scene.path(""));
+        program.start(TWINFEED_PROGRAM, {});
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    void endWith(int signal)
+    {
+        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
+
+    Scene scene;
+    QProcess program;
+};
+
+class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, AnAutoStartRelaysUntilTheSignalEndsItLikeExit)
+{
+    const QByteArrayList messages = {"first message", "second | with a pipe", "caf\xe9 au lait"};
+    queueTool({"put", "TEMP", QString::fromLatin1(messages[0]), QString::fromLatin1(messages[1])});
+    writeFile(scene.path("third.txt"), messages[2]);
+    queueTool({"put", "TEMP", "--file", scene.path("third.txt")});
+    ASSERT_EQ(scene.depth("TEMP"), 3);
+
+    start("TEMP\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return scene.depth("TEMP") == 0 && scene.depth("TEMP_TAGET2") == 3; }, 20000));
+    const QByteArray library = qgetenv("TWINFEED_MQI_LIBRARY");
+    if (!library.isEmpty()) {
+        QFile maps(QString("/proc/%1/maps").arg(program.processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(maps.readAll().contains(library)) << "relays through " << library.data();
+    }
+    endWith(GetParam());
+
+    for (const char* target : {"TEMP_TAGET1", "TEMP_TAGET2"}) {
+        for (const QByteArray& message : messages) {
+            EXPECT_EQ(scene.get(target), message) << target;
+        }
+        EXPECT_EQ(scene.get(target), std::nullopt) << target;
+    }
+    const QByteArrayList lines = scene.log().split('\n');
+    ASSERT_EQ(lines.size(), 5) << scene.log().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("START EXECUTION with logging ")) << lines[0].toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i + 1].endsWith("|" + messages[i] + "||\r\r")) << lines[i + 1].data();
+    }
+    EXPECT_EQ(lines[4], "") << "no STOP line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, SignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& testCase) {
+                             return std::string(testCase.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+// Without a display nobody could close a hint box: its text goes to stderr and the relay goes on
+// as after OK, here into the idle state.
+TEST_F(ProgramTest, AHintWithoutADisplayGoesToStderr)
+{
+    start("NO_SUCH_QUEUE\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n");
+    QByteArray errors;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += program.readAllStandardError();
+            return errors.contains("HINT: Check the spelling of the SOURCE Queue name");
+        },
+        20000))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    endWith(SIGTERM);
+    EXPECT_EQ(scene.log(), "") << "no START line";
+}
+
+struct UnusableLibrary {
+    const char* name;
+    const char* path;
+    const char* named; // what the error names
+};
+
+class UnusableLibraryTest : public ProgramTest,
+                            public ::testing::WithParamInterface<UnusableLibrary> {};
+
+// The program says which library or entry point it could not use and ends before any relaying,
+// without falling back to the embedded queue manager.
+TEST_P(UnusableLibraryTest, EndsTheProgramBeforeAnyRelaying)
+{
+    scene.put("TEMP", "stays");
+    qputenv("TWINFEED_MQI_LIBRARY", GetParam().path);
+    start("TEMP\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n");
+    qunsetenv("TWINFEED_MQI_LIBRARY");
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardError().contains(GetParam().named));
+    EXPECT_EQ(scene.depth("TEMP"), 1);
+    EXPECT_EQ(scene.log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, UnusableLibraryTest,
+                         ::testing::Values(UnusableLibrary{"Missing", "/nonexistent/libmqm.so",
+                                                           "/nonexistent/libmqm.so"},
+                                           UnusableLibrary{"WithoutMqi", "libm.so.6", "MQCONN"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace
