@@ -107,8 +107,7 @@ void Relay::start()
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     if (m_state.runState == RunState::NO) {
-        m_panel.setInterval(Timer::Timer1, 0);
-        m_panel.setInterval(Timer::Timer2, 0);
+        disarmTimers();
         return;
     }
     // Checked before anything is logged, so that a run that cannot be timed leaves no START line.
@@ -142,8 +141,7 @@ void Relay::startFailed(const char* alert)
 void Relay::stop()
 {
     const Busy busy(m_busy);
-    m_panel.setInterval(Timer::Timer1, 0);
-    m_panel.setInterval(Timer::Timer2, 0);
+    disarmTimers();
     m_state.runState = RunState::NO;
     CloseSourceAndDisconnect();
     m_panel.setEnabled(Control::Check1, true);
@@ -162,8 +160,7 @@ void Relay::monitoringTick()
 {
     const Busy busy(m_busy);
     if (m_state.runState == RunState::NO) {
-        m_panel.setInterval(Timer::Timer1, 0);
-        m_panel.setInterval(Timer::Timer2, 0);
+        disarmTimers();
         return;
     }
     if (m_state.BasicPutFailed)
@@ -224,7 +221,7 @@ void Relay::timer2Expired()
 void Relay::OpenSourceQueue()
 {
     m_state.LogPath = m_panel.text(Control::txtlogpath);
-    connect("QM MQCONN bad ");
+    connectIfNeeded("QM MQCONN bad ");
     if (m_state.Hconn == 0)
         return;
 
@@ -328,7 +325,7 @@ void Relay::PutToTarget2()
 
 std::optional<MQLONG> Relay::putToTarget(const Target& target)
 {
-    connect(target.connectAlert);
+    connectIfNeeded(target.connectAlert);
     if (m_state.Hconn == 0)
         return std::nullopt;
 
@@ -365,8 +362,14 @@ std::optional<MQLONG> Relay::putToTarget(const Target& target)
     return compCode;
 }
 
+void Relay::disarmTimers()
+{
+    m_panel.setInterval(Timer::Timer1, 0);
+    m_panel.setInterval(Timer::Timer2, 0);
+}
+
 // Connects when there is no connection; the alert goes to Label5 when MQCONN fails.
-void Relay::connect(const char* alert)
+void Relay::connectIfNeeded(const char* alert)
 {
     if (m_state.Hconn > 0)
         return;

@@ -61,7 +61,8 @@ private:
 
     // The put's completion code, or nothing when no put was made.
     std::optional<mq::MQLONG> putToTarget(const Target& target);
-    void connect(const char* alert);
+    void connectIfNeeded(const char* alert);
+    void disarmTimers();
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
     void showHeader(const mq::MQMD& md);
     void logMessage(const mq::MQMD& md);
