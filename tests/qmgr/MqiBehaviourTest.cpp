@@ -216,6 +216,26 @@ TEST_F(MqiBehaviourTest, PutFillsTheDescriptorAsAQueueManagerDoes)
     EXPECT_TRUE(put >= before.addMSecs(-10) && put <= after) << put.toString().toStdString();
 }
 
+TEST_F(MqiBehaviourTest, KeepsAGivenMsgIdUnlessANewOneIsAsked)
+{
+    MQHCONN hconn = connected();
+    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+    MQMD given = MQMD_DEFAULT;
+    std::memcpy(given.MsgId, "FORWARDED-ID", 12);
+    ASSERT_EQ(put(hconn, out, "kept", given), ok);
+    EXPECT_EQ(std::memcmp(m_lastPut.MsgId, given.MsgId, MQ_MSG_ID_LENGTH), 0);
+    MQPMO pmo = MQPMO_DEFAULT;
+    pmo.Options = MQPMO_NEW_MSG_ID | MQPMO_NEW_CORREL_ID;
+    ASSERT_EQ(put(hconn, out, "renewed", given, pmo), ok);
+    EXPECT_NE(std::memcmp(m_lastPut.MsgId, given.MsgId, MQ_MSG_ID_LENGTH), 0);
+    EXPECT_EQ(field(reinterpret_cast<char*>(m_lastPut.CorrelId), 4), "AMQ ");
+
+    MQHOBJ in = opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF);
+    std::string data;
+    ASSERT_EQ(get(hconn, in, MQGMO_NO_WAIT, data, 100, given), ok); // selected by the given id
+    EXPECT_EQ(data, "kept");
+}
+
 TEST_F(MqiBehaviourTest, AMessageIsBytes)
 {
     std::string everyByte;

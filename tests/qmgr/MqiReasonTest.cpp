@@ -2,6 +2,8 @@
 
 #include "MqiFixture.h"
 
+#include <QFile>
+
 #include <functional>
 
 using namespace mq;
@@ -123,6 +125,18 @@ const ReasonCase kCases[] = {
          return t.open(hconn, "Q", MQOO_OUTPUT, hobj);
      },
      MqiFixture::failed(MQRC_CONNECTION_BROKEN)},
+    {"ConnectToAFileThatIsNotAStore",
+     [](MqiReasonTest& t) {
+         QString junk = t.m_dir.filePath("junk.db");
+         QFile file(junk);
+         file.open(QIODevice::WriteOnly);
+         file.write(QByteArray(8192, 'j'));
+         file.close();
+         qputenv("TWINFEED_QM_STORE", junk.toUtf8());
+         MQHCONN hconn = 0;
+         return t.connect(hconn);
+     },
+     MqiFixture::failed(MQRC_Q_MGR_NOT_AVAILABLE)},
     {"DisconnectTwice",
      [](MqiReasonTest& t) {
          MQHCONN hconn = t.connected();
@@ -142,6 +156,39 @@ const ReasonCase kCases[] = {
      MqiFixture::failed(MQRC_UNKNOWN_OBJECT_NAME)},
     {"OpenANameWithALeadingBlank", [](MqiReasonTest& t) { return t.openWith(MQOO_OUTPUT, " Q"); },
      MqiFixture::failed(MQRC_UNKNOWN_OBJECT_NAME)},
+    {"OpenOnARemoteQueueManager",
+     [](MqiReasonTest& t) {
+         MQOD od = MQOD_DEFAULT;
+         std::memcpy(od.ObjectName, "Q", 1);
+         std::memcpy(od.ObjectQMgrName, "QM2", 3);
+         Result result;
+         MQHOBJ hobj = 0;
+         t.m_mqi.MQOPEN(t.connected(), &od, MQOO_OUTPUT, &hobj, &result.compCode, &result.reason);
+         return result;
+     },
+     MqiFixture::failed(MQRC_UNKNOWN_OBJECT_Q_MGR)},
+    {"OpenAnotherObjectType",
+     [](MqiReasonTest& t) {
+         MQOD od = MQOD_DEFAULT;
+         std::memcpy(od.ObjectName, "Q", 1);
+         od.ObjectType = MQOT_Q_MGR;
+         Result result;
+         MQHOBJ hobj = 0;
+         t.m_mqi.MQOPEN(t.connected(), &od, MQOO_INQUIRE, &hobj, &result.compCode, &result.reason);
+         return result;
+     },
+     MqiFixture::failed(MQRC_OBJECT_TYPE_ERROR)},
+    {"OpenWithABadObjectDescriptor",
+     [](MqiReasonTest& t) {
+         MQOD od = MQOD_DEFAULT;
+         std::memcpy(od.ObjectName, "Q", 1);
+         od.StrucId[0] = 'X';
+         Result result;
+         MQHOBJ hobj = 0;
+         t.m_mqi.MQOPEN(t.connected(), &od, MQOO_OUTPUT, &hobj, &result.compCode, &result.reason);
+         return result;
+     },
+     MqiFixture::failed(MQRC_OD_ERROR)},
     {"OpenWithoutAccessOption", [](MqiReasonTest& t) { return t.openWith(MQOO_FAIL_IF_QUIESCING); },
      MqiFixture::failed(MQRC_OPTIONS_ERROR)},
     {"OpenWithTwoInputOptions",
@@ -285,6 +332,21 @@ const ReasonCase kCases[] = {
                       MQMD_DEFAULT, -2);
      },
      MqiFixture::failed(MQRC_WAIT_INTERVAL_ERROR)},
+    {"GetWithBadGetOptions",
+     [](MqiReasonTest& t) {
+         MQHCONN hconn = t.connected();
+         MQHOBJ hobj = t.opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF);
+         MQMD md = MQMD_DEFAULT;
+         MQGMO gmo = MQGMO_DEFAULT;
+         gmo.StrucId[0] = 'X';
+         char buffer[10];
+         MQLONG dataLength = 0;
+         Result result;
+         t.m_mqi.MQGET(hconn, hobj, &md, &gmo, sizeof buffer, buffer, &dataLength, &result.compCode,
+                       &result.reason);
+         return result;
+     },
+     MqiFixture::failed(MQRC_GMO_ERROR)},
     {"GetWithBrowseFirstAndBrowseNext",
      [](MqiReasonTest& t) {
          return t.getHello(MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT, 100, MQOO_BROWSE);
