@@ -44,9 +44,12 @@ bool isLocalQueueManager(std::string_view name)
     return name.empty() || name == QueueManager::kName;
 }
 
-bool hasStrucId(const char* strucId, const char (&expected)[5])
+// A version-1 structure with its StrucId: the only version this queue manager reads.
+template <class Structure>
+bool isValid(const Structure* structure, const char (&strucId)[5], MQLONG version)
 {
-    return std::memcmp(strucId, expected, 4) == 0;
+    return structure && std::memcmp(structure->StrucId, strucId, 4) == 0 &&
+           structure->Version == version;
 }
 
 bool allZero(const MQBYTE (&id)[MQ_MSG_ID_LENGTH])
@@ -221,7 +224,7 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
         return reason;
     if (!hobj)
         return MQRC_HOBJ_ERROR;
-    if (!od || !hasStrucId(od->StrucId, "OD  ") || od->Version != MQOD_VERSION_1)
+    if (!isValid(od, "OD  ", MQOD_VERSION_1))
         return MQRC_OD_ERROR;
     if (od->ObjectType != MQOT_Q)
         return MQRC_OBJECT_TYPE_ERROR;
@@ -260,9 +263,9 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     Object* object = nullptr;
     if (MQLONG reason = usable(hconn, hobj, connection, object))
         return reason;
-    if (!md || !hasStrucId(md->StrucId, "MD  ") || md->Version != MQMD_VERSION_1)
+    if (!isValid(md, "MD  ", MQMD_VERSION_1))
         return MQRC_MD_ERROR;
-    if (!gmo || !hasStrucId(gmo->StrucId, "GMO ") || gmo->Version != MQGMO_VERSION_1)
+    if (!isValid(gmo, "GMO ", MQGMO_VERSION_1))
         return MQRC_GMO_ERROR;
     if (MQLONG reason = checkGetOptions(*gmo))
         return reason;
@@ -303,8 +306,7 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
             request.after = object->cursor;
         MQLONG reason = connection->store->get(object->queueId, request, result);
         if (reason != MQRC_NO_MSG_AVAILABLE || !wait) {
-            if (reason != MQRC_NONE && reason != MQRC_TRUNCATED_MSG_ACCEPTED &&
-                reason != MQRC_TRUNCATED_MSG_FAILED)
+            if (!succeeded(reason))
                 return reason;
             if (browse && reason != MQRC_TRUNCATED_MSG_FAILED)
                 object->cursor = result.position;
@@ -336,9 +338,9 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     Object* object = nullptr;
     if (MQLONG reason = usable(hconn, hobj, connection, object))
         return reason;
-    if (!md || !hasStrucId(md->StrucId, "MD  ") || md->Version != MQMD_VERSION_1)
+    if (!isValid(md, "MD  ", MQMD_VERSION_1))
         return MQRC_MD_ERROR;
-    if (!pmo || !hasStrucId(pmo->StrucId, "PMO ") || pmo->Version != MQPMO_VERSION_1)
+    if (!isValid(pmo, "PMO ", MQPMO_VERSION_1))
         return MQRC_PMO_ERROR;
     if (MQLONG reason = checkPutOptions(pmo->Options))
         return reason;

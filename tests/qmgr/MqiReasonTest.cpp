@@ -48,6 +48,18 @@ public:
         return open(connected(), queue, options, hobj);
     }
 
+    // Opens Q with a descriptor that change has altered.
+    Result openChanged(void (*change)(MQOD&), MQLONG options = MQOO_OUTPUT)
+    {
+        MQOD od = MQOD_DEFAULT;
+        std::memcpy(od.ObjectName, "Q", 1);
+        change(od);
+        Result result;
+        MQHOBJ hobj = 0;
+        m_mqi.MQOPEN(connected(), &od, options, &hobj, &result.compCode, &result.reason);
+        return result;
+    }
+
     Result alterAndPut(void (*change)(qmgr::QueueAttributes&), int puts)
     {
         qmgr::QueueAttributes attributes;
@@ -158,36 +170,16 @@ const ReasonCase kCases[] = {
      MqiFixture::failed(MQRC_UNKNOWN_OBJECT_NAME)},
     {"OpenOnARemoteQueueManager",
      [](MqiReasonTest& t) {
-         MQOD od = MQOD_DEFAULT;
-         std::memcpy(od.ObjectName, "Q", 1);
-         std::memcpy(od.ObjectQMgrName, "QM2", 3);
-         Result result;
-         MQHOBJ hobj = 0;
-         t.m_mqi.MQOPEN(t.connected(), &od, MQOO_OUTPUT, &hobj, &result.compCode, &result.reason);
-         return result;
+         return t.openChanged([](MQOD& od) { std::memcpy(od.ObjectQMgrName, "QM2", 3); });
      },
      MqiFixture::failed(MQRC_UNKNOWN_OBJECT_Q_MGR)},
     {"OpenAnotherObjectType",
      [](MqiReasonTest& t) {
-         MQOD od = MQOD_DEFAULT;
-         std::memcpy(od.ObjectName, "Q", 1);
-         od.ObjectType = MQOT_Q_MGR;
-         Result result;
-         MQHOBJ hobj = 0;
-         t.m_mqi.MQOPEN(t.connected(), &od, MQOO_INQUIRE, &hobj, &result.compCode, &result.reason);
-         return result;
+         return t.openChanged([](MQOD& od) { od.ObjectType = MQOT_Q_MGR; }, MQOO_INQUIRE);
      },
      MqiFixture::failed(MQRC_OBJECT_TYPE_ERROR)},
     {"OpenWithABadObjectDescriptor",
-     [](MqiReasonTest& t) {
-         MQOD od = MQOD_DEFAULT;
-         std::memcpy(od.ObjectName, "Q", 1);
-         od.StrucId[0] = 'X';
-         Result result;
-         MQHOBJ hobj = 0;
-         t.m_mqi.MQOPEN(t.connected(), &od, MQOO_OUTPUT, &hobj, &result.compCode, &result.reason);
-         return result;
-     },
+     [](MqiReasonTest& t) { return t.openChanged([](MQOD& od) { od.StrucId[0] = 'X'; }); },
      MqiFixture::failed(MQRC_OD_ERROR)},
     {"OpenWithoutAccessOption", [](MqiReasonTest& t) { return t.openWith(MQOO_FAIL_IF_QUIESCING); },
      MqiFixture::failed(MQRC_OPTIONS_ERROR)},
