@@ -227,10 +227,16 @@ QString MainWindow::text(engine::Control control) const
 void MainWindow::setText(engine::Control control, const QString& text)
 {
     QObject* object = this->control(control);
-    object->setProperty("text", text);
-    // A field shows the beginning of its text, as a typed one would.
-    if (auto* field = qobject_cast<QLineEdit*>(object)) {
+    if (auto* label = qobject_cast<QLabel*>(object)) {
+        // A header field ends at its first NUL, like the MQI's C strings: an unset ReplyToQMgr
+        // shows as empty, not as 48 boxes.
+        label->setText(text.left(text.indexOf(QChar(0))));
+    } else if (auto* field = qobject_cast<QLineEdit*>(object)) {
+        field->setText(text);
+        // The beginning of the text in view, as after typing it.
         field->setCursorPosition(0);
+    } else {
+        object->setProperty("text", text);
     }
 }
 

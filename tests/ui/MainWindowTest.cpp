@@ -282,11 +282,25 @@ TEST_F(MainWindowTest, ColoursAndFontsAreTheWindowsOwn)
     EXPECT_EQ(find("picDancer")->focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(MainWindowTest, LabelsShowMessageTextAsItIs)
+TEST_F(MainWindowTest, LabelsShowTheirTextsAsPlainTextUpToTheFirstNul)
 {
     window.setText(Control::Label5, "<b>not bold</b>");
     EXPECT_EQ(find<QLabel>("Label5")->textFormat(), Qt::PlainText);
     EXPECT_EQ(text(Control::Label5), "<b>not bold</b>");
+
+    window.setText(Control::listLog5, "QM1" + QString(45, QChar(0)));
+    EXPECT_EQ(text(Control::listLog5), "QM1");
+    window.setText(Control::listLog5, QString(48, QChar(0)));
+    EXPECT_EQ(text(Control::listLog5), "");
+    window.setText(Control::listLog6, "root        ");
+    EXPECT_EQ(text(Control::listLog6), "root        ") << "blanks stay";
+}
+
+TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
+{
+    window.setText(Control::txtBrowse, QString(300, 'x'));
+    EXPECT_EQ(find<QLineEdit>("txtBrowse")->cursorPosition(), 0);
+    EXPECT_EQ(text(Control::txtBrowse), QString(300, 'x'));
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheFieldsInOrderSkippingWhatIsDisabled)
