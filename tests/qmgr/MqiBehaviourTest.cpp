@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace mq;
@@ -179,6 +180,8 @@ TEST_F(MqiBehaviourTest, PutFillsTheDescriptorAsAQueueManagerDoes)
     MQHOBJ out = opened(hconn, "DEFAULTS", MQOO_OUTPUT);
     MQMD md = MQMD_DEFAULT;
     std::memcpy(md.Format, MQFMT_STRING, 8);
+    qputenv("TZ", "JST-9"); // PutDate and PutTime stay in UTC whatever the local zone
+    tzset();
     QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-10);
     MQPMO pmo = MQPMO_DEFAULT;
     Result result;
@@ -268,6 +271,21 @@ TEST_F(MqiBehaviourTest, AWaitingGetReturnsWhenAMessageArrives)
     putter.join();
     EXPECT_EQ(get(hconn, in, MQGMO_WAIT, data, 100, MQMD_DEFAULT, 20),
               failed(MQRC_NO_MSG_AVAILABLE));
+}
+
+TEST_F(MqiBehaviourTest, InhibitingGetsCancelsAWait)
+{
+    MQHCONN hconn = connected();
+    MQHOBJ in = opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF);
+    std::thread inhibitor([this] {
+        qmgr::QueueAttributes attributes;
+        attributes.inhibitGet = MQQA_GET_INHIBITED;
+        m_admin.alterQueue("Q", attributes);
+    });
+    std::string data;
+    EXPECT_EQ(get(hconn, in, MQGMO_WAIT, data, 100, MQMD_DEFAULT, MQWI_UNLIMITED),
+              failed(MQRC_GET_INHIBITED));
+    inhibitor.join();
 }
 
 TEST_F(MqiBehaviourTest, StoppingBreaksConnectionsAndCancelsWaits)
