@@ -1,6 +1,6 @@
 #include "ui/AboutDialog.h"
 
-#include "ui/DialogFont.h"
+#include "ui/DialogStyle.h"
 #include "ui/Geometry.h"
 #include "ui/Icons.h"
 
@@ -11,27 +11,7 @@
 
 namespace ui {
 
-namespace {
-
-// A borderless text box on the Button Face colour, as the window's texts stand.
-template <typename TextBox> TextBox* textBox(QWidget* parent, const char* name)
-{
-    auto* box = new TextBox(parent);
-    box->setObjectName(name);
-    box->setFrameShape(QFrame::NoFrame);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    box->setPalette(palette);
-    return box;
-}
-
-} // namespace
-
-AboutDialog::AboutDialog(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint)
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, kDialogWindowFlags)
 {
     setObjectName("aboutDialog");
     setWindowTitle("About WebSphere MQ Twinfeed");
@@ -39,14 +19,18 @@ AboutDialog::AboutDialog(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(dialogFont());
 
-    m_title = textBox<QTextEdit>(this, "mqInfoTBox");
+    m_title = new QTextEdit(this);
+    m_title->setObjectName("mqInfoTBox");
+    makeButtonFaceBox(*m_title);
     m_title->setAcceptRichText(false);
     QTextOption centred = m_title->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     m_title->document()->setDefaultTextOption(centred);
     setTitleText("WebSphere MQ Twinfeed\r\n");
 
-    auto* notice = textBox<QPlainTextEdit>(this, "noticeTBox");
+    auto* notice = new QPlainTextEdit(this);
+    notice->setObjectName("noticeTBox");
+    makeButtonFaceBox(*notice);
     notice->setReadOnly(true);
     notice->setPlainText("Twinfeed 1.0\r\n"
                          "Copyright (C) 2026 the Twinfeed developers.\r\n"

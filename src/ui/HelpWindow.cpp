@@ -1,6 +1,6 @@
 #include "ui/HelpWindow.h"
 
-#include "ui/DialogFont.h"
+#include "ui/DialogStyle.h"
 #include "ui/Geometry.h"
 #include "ui/Icons.h"
 
@@ -26,9 +26,7 @@ const char* const HelpWindow::kText =
     "(Application Programming Interface Return Code).\r\n"
     "You must set regional setting as h:mm:ss tt for clear time work.\r\n";
 
-HelpWindow::HelpWindow(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint)
+HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, kDialogWindowFlags)
 {
     setObjectName("frmHelp");
     setWindowTitle("Twinfeed Help");
@@ -48,15 +46,10 @@ HelpWindow::HelpWindow(QWidget* owner)
     text->setObjectName("Text1");
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setFrameShape(QFrame::NoFrame);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeButtonFaceBox(*text);
     QFont textFont("Arial");
     textFont.setPointSizeF(9.75);
     text->setFont(textFont);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    text->setPalette(palette);
     text->setPlainText(QString::fromLatin1(kText));
 
     auto* ok = new QPushButton("OK", this);

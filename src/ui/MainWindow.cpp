@@ -3,7 +3,7 @@
 #include "engine/Relay.h"
 #include "files/DefaultPaths.h"
 #include "ui/AboutDialog.h"
-#include "ui/DialogFont.h"
+#include "ui/DialogStyle.h"
 #include "ui/Geometry.h"
 #include "ui/HelpWindow.h"
 #include "ui/Icons.h"

@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "files/DefaultPaths.h"
 #include "ui/Geometry.h"
 
 #include <QApplication>

@@ -8,7 +8,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+
+// Message data in failure messages.
+inline void PrintTo(const QByteArray& bytes, std::ostream* stream)
+{
+    *stream << '"' << bytes.toStdString() << '"';
+}
 
 // A test's own folder with the embedded queue manager's store, the demo queues TEMP, TEMP_TAGET1
 // and TEMP_TAGET2 defined, and the state folder that the default log goes to. Both are put into

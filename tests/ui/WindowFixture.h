@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
-#include <string>
 #include <vector>
 
 // Texts in failure messages.
@@ -25,10 +23,6 @@ inline std::ostream& operator<<(std::ostream& stream, const QString& text)
 inline void PrintTo(const QString& text, std::ostream* stream)
 {
     *stream << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& bytes, std::ostream* stream)
-{
-    *stream << '"' << bytes.toStdString() << '"';
 }
 
 // A clock at noon, far from the clear time, so that no clear tick of a test ever clears.
