@@ -61,10 +61,8 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, kDialogWindowFlags)
     setFixedSize(clientSize("frmHelp", *this));
     setTabOrder(text, ok);
     text->setFocus();
-    if (owner) {
-        setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), owner->frameGeometry()));
-    }
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), owner->frameGeometry()));
 }
 
 } // namespace ui
