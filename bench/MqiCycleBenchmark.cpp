@@ -197,6 +197,27 @@ void BM_MqconnMqdisc(benchmark::State& state)
     disconnect(first);
 }
 
+// The first MQCONN+MQDISC of a process on an existing store: each iteration connects to a fresh
+// copy of one, so it opens the file and prepares the statements.
+void BM_FirstMqconnMqdisc(benchmark::State& state)
+{
+    const Scene& original = scene(100, 10);
+    sqlite3* db = nullptr; // moves what the WAL holds into the file that is copied
+    sqlite3_open(original.storePath.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    static int copy = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string path = original.storePath + ".copy" + std::to_string(++copy);
+        std::filesystem::copy_file(original.storePath, path);
+        setenv("TWINFEED_QM_STORE", path.c_str(), 1);
+        state.ResumeTiming();
+        MQHCONN hconn = connect();
+        disconnect(hconn);
+    }
+}
+
 // The floor: the same work in bare SQLite statements, prepared once, on a store of the same
 // shape (WAL, synchronous=NORMAL): one read for the browse, one insert transaction per put, one
 // select-and-delete transaction for the get.
@@ -310,6 +331,8 @@ void BM_SqliteFloor(benchmark::State& state)
 BENCHMARK(BM_MqiCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);
+// Each iteration keeps a store open: a bounded count stays within the file descriptor limit.
+BENCHMARK(BM_FirstMqconnMqdisc)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqiCycleAtSourceDepth)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
