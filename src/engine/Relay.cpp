@@ -399,7 +399,9 @@ void Relay::showHeader(const MQMD& md)
     m_panel.setText(Control::listLog8, fieldText(md.PutDate));
     m_panel.setText(Control::listLog9, fieldText(md.PutTime));
     m_panel.setText(Control::txtBrowse, QString());
-    m_panel.setText(Control::txtBrowse, fromHostBytes(withoutBlanksAround(m_state.Buffer)));
+    // Beyond the data, Buffer holds only the blanks that it was filled with before the get.
+    m_panel.setText(Control::txtBrowse,
+                    fromHostBytes(withoutBlanksAround(m_state.Buffer.left(m_state.DataLength))));
     m_panel.setText(Control::Length, QString::number(m_state.DataLength));
 }
 
