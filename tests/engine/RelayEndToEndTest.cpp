@@ -6,8 +6,9 @@
 #include "engine/HostText.h"
 #include "engine/NumberText.h"
 
+#include <cstring>
+
 using engine::Control;
-using engine::Timer;
 using namespace mq;
 
 namespace {

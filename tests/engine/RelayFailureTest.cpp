@@ -3,9 +3,9 @@
 
 #include "RelayFixture.h"
 
+#include <QFile>
+
 using engine::Control;
-using engine::RunState;
-using engine::Timer;
 using namespace mq;
 
 namespace {
@@ -91,6 +91,7 @@ TEST_F(RelayFixture, AMessageLineAfterAStopInTheTickGoesInOnItsOwn)
 
 TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
 {
+    const QString openLog = logPath();
     relay.start();
     put(kSource, "removed but not logged");
     panel.setText(Control::txtQueue2, "NO_SUCH_QUEUE");
@@ -102,7 +103,10 @@ TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
     EXPECT_EQ(depth(kTarget1), 1);
     EXPECT_EQ(panel.text(Control::Label5), stamped("Log write bad "));
     EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
-    EXPECT_FALSE(logBytes().contains("removed but not logged"));
+    // The Stop closed the log at the first path; the line could go neither there nor to the new.
+    EXPECT_TRUE(
+        fileContents(openLog).endsWith("STOP EXECUTION with logging " + now().toLatin1() + "\r\n"));
+    EXPECT_FALSE(QFile::exists(logPath()));
 }
 
 TEST_F(RelayFixture, SourceQueueMissingAtStartLeavesTheRelayIdle)
