@@ -171,19 +171,18 @@ template <class Handles> MQLONG QueueManager::newHandle(const Handles& handles, 
     return handle;
 }
 
-MQLONG QueueManager::usable(MQHCONN hconn, Connection*& connection)
+MQLONG QueueManager::find(MQHCONN hconn, Connection*& connection)
 {
     auto found = m_connections.find(hconn);
     if (found == m_connections.end())
         return MQRC_HCONN_ERROR;
     connection = &found->second;
-    Store::Status status = connection->store->status();
-    return status.stopped || status.epoch != connection->epoch ? MQRC_CONNECTION_BROKEN : MQRC_NONE;
+    return MQRC_NONE;
 }
 
-MQLONG QueueManager::usable(MQHCONN hconn, MQHOBJ hobj, Connection*& connection, Object*& object)
+MQLONG QueueManager::find(MQHCONN hconn, MQHOBJ hobj, Connection*& connection, Object*& object)
 {
-    if (MQLONG reason = usable(hconn, connection))
+    if (MQLONG reason = find(hconn, connection))
         return reason;
     auto found = m_objects.find(hobj);
     if (found == m_objects.end() || found->second.hconn != hconn)
@@ -220,7 +219,10 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
 {
     std::lock_guard lock(m_mutex);
     Connection* connection = nullptr;
-    if (MQLONG reason = usable(hconn, connection))
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    Store::ReadTransaction read(*connection->store);
+    if (MQLONG reason = connection->store->checkRunning(connection->epoch))
         return reason;
     if (!hobj)
         return MQRC_HOBJ_ERROR;
@@ -261,7 +263,7 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     std::unique_lock lock(m_mutex);
     Connection* connection = nullptr;
     Object* object = nullptr;
-    if (MQLONG reason = usable(hconn, hobj, connection, object))
+    if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
     if (!isValid(md, "MD  ", MQMD_VERSION_1))
         return MQRC_MD_ERROR;
@@ -286,6 +288,7 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     std::memcpy(msgId, md->MsgId, sizeof msgId);
     std::memcpy(correlId, md->CorrelId, sizeof correlId);
     GetRequest request;
+    request.epoch = connection->epoch;
     request.browse = browse;
     request.msgId = allZero(msgId) ? nullptr : msgId;
     request.correlId = allZero(correlId) ? nullptr : correlId;
@@ -324,8 +327,8 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
                 return MQRC_NO_MSG_AVAILABLE;
             auto until = std::min(deadline, std::chrono::steady_clock::now() + kWaitPoll);
             m_changed.wait_until(lock, until);
-            if (MQLONG broken = usable(hconn, hobj, connection, object))
-                return broken;
+            if (MQLONG gone = find(hconn, hobj, connection, object))
+                return gone;
         } while (changeCount == m_changeCount && version == connection->store->dataVersion());
     }
 }
@@ -336,7 +339,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     std::lock_guard lock(m_mutex);
     Connection* connection = nullptr;
     Object* object = nullptr;
-    if (MQLONG reason = usable(hconn, hobj, connection, object))
+    if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
     if (!isValid(md, "MD  ", MQMD_VERSION_1))
         return MQRC_MD_ERROR;
@@ -354,6 +357,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
         return MQRC_PRIORITY_ERROR;
 
     PutRequest request;
+    request.epoch = connection->epoch;
     request.md = descriptorToStore(*md);
     request.newMsgId = pmo->Options & MQPMO_NEW_MSG_ID;
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
@@ -377,7 +381,9 @@ MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
     std::lock_guard lock(m_mutex);
     Connection* connection = nullptr;
     Object* object = nullptr;
-    if (MQLONG reason = usable(hconn, hobj ? *hobj : MQHO_UNUSABLE_HOBJ, connection, object))
+    if (MQLONG reason = find(hconn, hobj ? *hobj : MQHO_UNUSABLE_HOBJ, connection, object))
+        return reason;
+    if (MQLONG reason = connection->store->checkRunning(connection->epoch))
         return reason;
     if (options & (MQCO_DELETE | MQCO_DELETE_PURGE))
         return MQRC_OPTION_NOT_VALID_FOR_TYPE; // only dynamic queues can be deleted on close
@@ -395,9 +401,9 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
     if (!hconn)
         return MQRC_HCONN_ERROR;
     Connection* connection = nullptr;
-    MQLONG reason = usable(*hconn, connection);
-    if (reason == MQRC_HCONN_ERROR)
+    if (MQLONG reason = find(*hconn, connection))
         return reason;
+    MQLONG reason = connection->store->checkRunning(connection->epoch);
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });

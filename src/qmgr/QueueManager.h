@@ -60,9 +60,9 @@ private:
 
     QueueManager() = default;
     Store* storeFor(const std::string& path);
-    // The connection, or the reason it cannot be used (2018, 2009).
-    mq::MQLONG usable(mq::MQHCONN hconn, Connection*& connection);
-    mq::MQLONG usable(mq::MQHCONN hconn, mq::MQHOBJ hobj, Connection*& connection, Object*& object);
+    // The handles' connection and object, or MQRC_HCONN_ERROR / MQRC_HOBJ_ERROR.
+    mq::MQLONG find(mq::MQHCONN hconn, Connection*& connection);
+    mq::MQLONG find(mq::MQHCONN hconn, mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
     void changed();
 

@@ -124,6 +124,7 @@ struct Store::Statements {
     explicit Statements(sqlite3* connection) : db(connection) {}
     sqlite3* db;
     Statement begin{db, "BEGIN IMMEDIATE"};
+    Statement beginRead{db, "BEGIN"};
     Statement commit{db, "COMMIT"};
     Statement rollback{db, "ROLLBACK"};
     Statement dataVersion{db, "PRAGMA data_version"};
@@ -133,14 +134,17 @@ struct Store::Statements {
     Statement queueByName{db,
                           std::string("SELECT ") + kQueueColumns + " FROM queues WHERE name = ?1"};
     Statement allQueues{db, std::string("SELECT ") + kQueueColumns + " FROM queues ORDER BY name"};
+    // The hot statements change one row each and say OR FAIL: SQLite then needs no statement
+    // journal (and its allocations) inside the transaction.
     // A put takes its place in the depth count first; a refused put rolls it back.
-    Statement claimSlot{db, "UPDATE queues SET depth = depth + 1 WHERE id = ?1 RETURNING "
+    Statement claimSlot{db, "UPDATE OR FAIL queues SET depth = depth + 1 WHERE id = ?1 RETURNING "
                             "max_depth, max_msg_length, inhibit_put, def_priority, "
                             "def_persistence, depth"};
     Statement lastSequence{db, "SELECT seq FROM sqlite_sequence WHERE name = 'messages'"};
-    Statement insertMessage{db, "INSERT INTO messages(id, queue_id, rank, msg_id, correl_id, "
-                                "persistent, descriptor, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-                                "?7, ?8)"};
+    Statement insertMessage{db,
+                            "INSERT OR FAIL INTO messages(id, queue_id, rank, msg_id, correl_id, "
+                            "persistent, descriptor, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                            "?7, ?8)"};
     Statement inhibitGet{db, "SELECT inhibit_get FROM queues WHERE id = ?1"};
     Statement firstMessage{db, "SELECT id, rank, persistent, descriptor, data FROM messages "
                                "WHERE queue_id = ?1 AND (rank, id) > (?2, ?3) "
@@ -148,7 +152,7 @@ struct Store::Statements {
                                "AND (?5 IS NULL OR correl_id = ?5) "
                                "ORDER BY rank, id LIMIT 1"};
     Statement deleteMessage{db, "DELETE FROM messages WHERE id = ?1"};
-    Statement releaseSlot{db, "UPDATE queues SET depth = depth - 1 WHERE id = ?1"};
+    Statement releaseSlot{db, "UPDATE OR FAIL queues SET depth = depth - 1 WHERE id = ?1"};
     Statement defineQueue{db, "INSERT OR IGNORE INTO queues(name, max_depth, max_msg_length, "
                               "inhibit_put, inhibit_get, def_priority, def_persistence) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"};
@@ -204,6 +208,31 @@ Store::Status Store::status()
         m_status = {row.integer(0) != 0, row.integer(1)};
     }
     return m_status;
+}
+
+MQLONG Store::checkRunning(std::int64_t epoch)
+{
+    Status now = status();
+    return now.stopped || now.epoch != epoch ? MQRC_CONNECTION_BROKEN : MQRC_NONE;
+}
+
+Store::ReadTransaction::ReadTransaction(Store& store) : m_store(store)
+{
+    if (sqlite3_get_autocommit(store.m_db)) {
+        store.m_sql->beginRead.use().run();
+        m_began = true;
+    }
+}
+
+Store::ReadTransaction::~ReadTransaction()
+{
+    if (!m_began || sqlite3_get_autocommit(m_store.m_db))
+        return;
+    try {
+        m_store.m_sql->commit.use().run();
+    } catch (const StoreError&) {
+        // Ending a read cannot lose anything; a transaction left open shows in the next call.
+    }
 }
 
 void Store::setStopped(bool stopped)
@@ -276,6 +305,8 @@ MQLONG Store::put(std::int64_t queueId, PutRequest& request)
 {
     MQMD& md = request.md;
     return write(md.Persistence == MQPER_PERSISTENT, [&](bool durable) -> MQLONG {
+        if (MQLONG broken = checkRunning(request.epoch))
+            return broken;
         MQLONG reason = MQRC_NONE;
         {
             auto queue = m_sql->claimSlot.use(queueId);
@@ -322,6 +353,8 @@ MQLONG Store::put(std::int64_t queueId, PutRequest& request)
 MQLONG Store::get(std::int64_t queueId, const GetRequest& request, GetResult& result)
 {
     auto body = [&](bool durable) -> MQLONG {
+        if (MQLONG broken = checkRunning(request.epoch))
+            return broken;
         {
             auto queue = m_sql->inhibitGet.use(queueId);
             if (!queue.step())
@@ -359,7 +392,10 @@ MQLONG Store::get(std::int64_t queueId, const GetRequest& request, GetResult& re
         }
         return reason;
     };
-    return request.browse ? body(false) : write(false, body);
+    if (!request.browse)
+        return write(false, body);
+    ReadTransaction read(*this);
+    return body(false);
 }
 
 MQLONG Store::defineQueue(std::string_view name, const QueueAttributes& attributes)

@@ -21,6 +21,7 @@ struct Cursor {
 };
 
 struct PutRequest {
+    std::int64_t epoch = 0;         // the connection's: a stop since then breaks the call
     mq::MQMD md = mq::MQMD_DEFAULT; // in: the descriptor to store; out: as stored
     bool newMsgId = false;
     bool newCorrelId = false;
@@ -29,6 +30,7 @@ struct PutRequest {
 };
 
 struct GetRequest {
+    std::int64_t epoch = 0; // the connection's: a stop since then breaks the call
     bool browse = false;
     Cursor after;                         // the first matching message after this one is taken
     const mq::MQBYTE* msgId = nullptr;    // nullptr: any
@@ -66,12 +68,29 @@ public:
     };
     // Re-reads the state only after another connection has written to the store.
     Status status();
+    // MQRC_CONNECTION_BROKEN when the queue manager is stopped, or has been since epoch.
+    mq::MQLONG checkRunning(std::int64_t epoch);
+
+    // Groups the reads of one call in one read transaction: one round of file locking instead of
+    // one per statement. Never held across a wait, so that the reads see later commits.
+    class ReadTransaction {
+    public:
+        explicit ReadTransaction(Store& store);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    private:
+        Store& m_store;
+        bool m_began = false;
+    };
     // Changes whenever another connection (of any process) commits to the store.
     std::int64_t dataVersion();
 
     std::optional<QueueInfo> queue(std::string_view name, std::int64_t* id = nullptr);
     std::vector<QueueInfo> queues();
 
+    // Each checks first that the queue manager still runs for the request's epoch.
     mq::MQLONG put(std::int64_t queueId, PutRequest& request);
     mq::MQLONG get(std::int64_t queueId, const GetRequest& request, GetResult& result);
 
