@@ -18,7 +18,9 @@ namespace qmgr {
 // per store file, kept open for the life of the process so that connecting again costs almost
 // nothing. One mutex guards all of it; a waiting MQGET releases it while it waits.
 //
-// Its name is "TWINFEED". Connections may be used from any thread. Version-1 structures only.
+// Its name is "TWINFEED". Every MQCONN makes a connection of its own (no MQRC_ALREADY_CONNECTED),
+// usable from any thread. Version-1 structures only. No units of work: gets and puts take effect
+// at once, and MQGMO_SYNCPOINT / MQPMO_SYNCPOINT give MQRC_SYNCPOINT_NOT_AVAILABLE.
 // Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
 // into reason codes.
 class QueueManager {

@@ -84,6 +84,7 @@ public:
         Store& m_store;
         bool m_began = false;
     };
+
     // Changes whenever another connection (of any process) commits to the store.
     std::int64_t dataVersion();
 
@@ -107,7 +108,6 @@ private:
     template <class Body> mq::MQLONG write(bool durable, Body body);
     void setSynchronous(bool full);
     void rollback();
-    void refreshStatus();
 
     struct Statements;
 
