@@ -33,8 +33,8 @@ int main(int argc, char* argv[])
     mq::MqiEntryPoints backend = qmgr::embeddedEntryPoints();
     if (qEnvironmentVariableIsSet("TWINFEED_MQI_LIBRARY")) {
         try {
-            library =
-                mq::LoadedMqi::load(qEnvironmentVariable("TWINFEED_MQI_LIBRARY").toStdString());
+            // The path's bytes as the environment holds them, whatever the locale.
+            library = mq::LoadedMqi::load(qgetenv("TWINFEED_MQI_LIBRARY").toStdString());
         } catch (const mq::LoadError& error) {
             QMessageBox box(QMessageBox::Critical, "Twinfeed", QString::fromLocal8Bit(error.what()),
                             QMessageBox::Ok);
