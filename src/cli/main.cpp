@@ -105,9 +105,9 @@ std::string hex(const MQBYTE* bytes, std::size_t size)
 }
 
 // One connection with one queue open, through the embedded queue manager's MQI.
-class Session {
+class QueueConnection {
 public:
-    Session(const std::string& queue, MQLONG options)
+    QueueConnection(const std::string& queue, MQLONG options)
     {
         MQLONG compCode = 0;
         MQLONG reason = 0;
@@ -120,7 +120,7 @@ public:
         m_mqi.MQOPEN(m_hconn, &od, options, &m_hobj, &compCode, &reason);
         require(reason);
     }
-    ~Session()
+    ~QueueConnection()
     {
         MQLONG compCode = 0;
         MQLONG reason = 0;
@@ -202,17 +202,17 @@ void put(const cli::CommandLine& line)
         for (std::string text; std::getline(std::cin, text);)
             messages.push_back(text);
     }
-    Session session(texts[0], MQOO_OUTPUT);
+    QueueConnection connection(texts[0], MQOO_OUTPUT);
     for (const std::string& message : messages)
-        session.put(message);
+        connection.put(message);
 }
 
 void browse(const std::string& queue)
 {
-    Session session(queue, MQOO_BROWSE);
+    QueueConnection connection(queue, MQOO_BROWSE);
     MQMD md;
     std::string data;
-    while (session.get(MQGMO_BROWSE_NEXT, 0, md, data)) {
+    while (connection.get(MQGMO_BROWSE_NEXT, 0, md, data)) {
         writeLine("MsgId: " + hex(md.MsgId, sizeof md.MsgId));
         writeLine("Format: " + std::string(md.Format, sizeof md.Format));
         writeLine("Priority: " + std::to_string(md.Priority));
@@ -234,12 +234,12 @@ void get(const cli::CommandLine& line)
         throw cli::UsageError{"get: --count and --all exclude each other"};
     long long count = line.has("all") ? -1 : line.number("count", 1, INT32_MAX, 1);
     long long wait = line.number("wait", 0, INT32_MAX, 0);
-    Session session(line.arguments()[0], MQOO_INPUT_AS_Q_DEF);
+    QueueConnection connection(line.arguments()[0], MQOO_INPUT_AS_Q_DEF);
     MQMD md;
     std::string data;
     for (long long got = 0; got != count; ++got) {
-        if (!session.get(wait > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT, static_cast<MQLONG>(wait), md,
-                         data))
+        if (!connection.get(wait > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT, static_cast<MQLONG>(wait), md,
+                            data))
             break;
         if (line.has("raw"))
             write(data.data(), data.size());
