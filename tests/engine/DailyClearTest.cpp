@@ -175,16 +175,16 @@ class CopyFaultTest : public DailyClearTest, public ::testing::WithParamInterfac
 // A copy that fails keeps the log (and any earlier copy) and says so; the clear goes on.
 TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
 {
-    const QString earlierCopy = m_folder.filePath("twinfeed_old.log");
+    const QString earlierCopy = path("twinfeed_old.log");
     writeFile(earlierCopy, "the day before\r\n");
     switch (GetParam()) {
     case CopyFault::LogMissing: QFile::remove(logPath()); break;
     case CopyFault::CopyFolderMissing:
-        panel.setText(Control::txtlogcopypath, m_folder.filePath("missing/twinfeed_old.log"));
+        panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
         break;
     case CopyFault::SamePath: panel.setText(Control::txtlogcopypath, logPath()); break;
     case CopyFault::SameFileOtherSpelling:
-        panel.setText(Control::txtlogcopypath, m_folder.path() + "/./twinfeed.log");
+        panel.setText(Control::txtlogcopypath, path("./twinfeed.log"));
         break;
     }
     const QByteArray before = logBytes();
@@ -211,8 +211,8 @@ TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may delete in any folder";
-    const QString logFolder = m_folder.filePath("logs");
-    ASSERT_TRUE(QDir(m_folder.path()).mkdir("logs"));
+    const QString logFolder = path("logs");
+    ASSERT_TRUE(QDir(path()).mkdir("logs"));
     relay.stop();
     panel.setText(Control::txtlogpath, logFolder + "/twinfeed.log");
     startAt(QTime(6, 59));

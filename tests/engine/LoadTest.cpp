@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         for (const char* queue : {"SRC.Q", "TGT1.Q", "TGT2.Q"})
-            ASSERT_EQ(admin.defineQueue(queue), mq::MQRC_NONE);
+            ASSERT_EQ(admin().defineQueue(queue), mq::MQRC_NONE);
         // Texts that the load must replace, so that a kept one shows.
         for (Control field : {Control::txtQueue, Control::txtQueue1, Control::txtQueue2})
             panel.setText(field, QStringLiteral("TYPED"));
@@ -89,7 +89,7 @@ TEST_F(RelayFixture, AFailingAutoStartEndsIdle)
 TEST_F(RelayFixture, AnAutoStartWithABadIntervalEndsIdleAndSaysWhy)
 {
     for (const char* queue : {"SRC.Q", "TGT1.Q", "TGT2.Q"})
-        ASSERT_EQ(admin.defineQueue(queue), mq::MQRC_NONE);
+        ASSERT_EQ(admin().defineQueue(queue), mq::MQRC_NONE);
     panel.setText(Control::monInterval, QStringLiteral("fast"));
     relay.load(settingsFile("settings_avto_blanks.ini"));
     EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));

@@ -20,7 +20,7 @@ TEST_F(RelayFixture, StartWithLoggingKeepsTheLogOpenUntilStop)
     const QByteArray started = "START EXECUTION with logging " + startedAt + "\r\n";
     EXPECT_EQ(logBytes(), started);
     // The open log follows no later change of the path field.
-    panel.setText(Control::txtlogpath, m_folder.filePath("other.log"));
+    panel.setText(Control::txtlogpath, path("other.log"));
     put(kSource, "still to the first file");
     relay.monitoringTick();
     clock.advance(5);
@@ -113,7 +113,7 @@ TEST_P(RelayUnwritableLog, MakesStartRefuse)
 {
     const LogPathCase& scenario = GetParam();
     panel.setTicked(scenario.auxiliaryDisconnect);
-    panel.setText(Control::txtlogpath, QDir(m_folder.path()).filePath(scenario.path));
+    panel.setText(Control::txtlogpath, QDir(path()).filePath(scenario.path));
     put(kSource, "message");
 
     relay.start();

@@ -30,8 +30,7 @@ using RelayEndToEnd = RelayFixture;
 
 TEST_F(RelayEndToEnd, RelaysAMessageToBothTargetsAndLogsIt)
 {
-    MQMD source = MQMD_DEFAULT;
-    std::memcpy(source.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+    MQMD source = textMessage();
     source.Priority = 7;
     source.Persistence = MQPER_PERSISTENT;
     std::memcpy(source.CorrelId, "CORRELATION", 11);

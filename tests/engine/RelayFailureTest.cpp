@@ -95,7 +95,7 @@ TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
     relay.start();
     put(kSource, "removed but not logged");
     panel.setText(Control::txtQueue2, "NO_SUCH_QUEUE");
-    panel.setText(Control::txtlogpath, m_folder.filePath("missing/twinfeed.log"));
+    panel.setText(Control::txtlogpath, path("missing/twinfeed.log"));
 
     relay.monitoringTick();
 
@@ -187,7 +187,7 @@ protected:
     {
         for (int i = 0; i < GetParam().messagesAlreadyThere; ++i)
             put(queue, "already there");
-        ASSERT_EQ(admin.alterQueue(queue, GetParam().attributes), MQRC_NONE);
+        ASSERT_EQ(admin().alterQueue(queue, GetParam().attributes), MQRC_NONE);
     }
 };
 
@@ -263,14 +263,14 @@ TEST_F(RelayFixture, AStoppedQueueManagerLeavesTheMessageForLater)
 {
     relay.start();
     put(kSource, "waits for the queue manager");
-    ASSERT_EQ(admin.stopQueueManager(), MQRC_NONE);
+    ASSERT_EQ(admin().stopQueueManager(), MQRC_NONE);
 
     relay.monitoringTick();
 
     EXPECT_EQ(panel.text(Control::Label5), stamped("QM MQCONN bad "));
     EXPECT_EQ(relay.state().Hconn, 0);
     expectRunning(200); // a connection that fails stops nothing: the next tick tries again
-    ASSERT_EQ(admin.startQueueManager(), MQRC_NONE);
+    ASSERT_EQ(admin().startQueueManager(), MQRC_NONE);
     EXPECT_EQ(depth(kSource), 1);
     EXPECT_EQ(depth(kTarget1), 0);
 
@@ -298,7 +298,7 @@ TEST_P(RelayQueueName, NamesTheQueueOrNot)
 {
     const NameCase& scenario = GetParam();
     if (scenario.queue == kLongName) {
-        ASSERT_EQ(admin.defineQueue(scenario.queue), MQRC_NONE);
+        ASSERT_EQ(admin().defineQueue(scenario.queue), MQRC_NONE);
     }
     const std::string source = scenario.field == Control::txtQueue ? scenario.queue : kSource;
     const std::string target1 = scenario.field == Control::txtQueue1 ? scenario.queue : kTarget1;
