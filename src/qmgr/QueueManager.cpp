@@ -105,10 +105,21 @@ MQLONG checkPutOptions(MQLONG options)
     return (options & ~kPutOptions) ? MQRC_OPTIONS_ERROR : MQRC_NONE;
 }
 
-// The descriptor as stored: the caller's, with the context this queue manager fills in.
+// A character field as a queue manager returns it: a NUL ends its significant part, and the rest
+// is blanks.
+template <std::size_t N> void blankPad(MQCHAR (&field)[N])
+{
+    std::fill(std::find(field, field + N, '\0'), field + N, ' ');
+}
+
+// The descriptor as stored: the caller's, with its character fields blank-padded and the context
+// this queue manager fills in. The ids are bytes and stay as given.
 MQMD descriptorToStore(const MQMD& md)
 {
     MQMD stored = md;
+    blankPad(stored.Format);
+    blankPad(stored.ReplyToQ);
+    blankPad(stored.ReplyToQMgr);
     const ProcessContext& context = processContext();
     std::memcpy(stored.UserIdentifier, context.userIdentifier, sizeof stored.UserIdentifier);
     std::memset(stored.AccountingToken, 0, sizeof stored.AccountingToken);
@@ -407,8 +418,12 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });
+    Store* store = connection->store;
     m_connections.erase(*hconn);
     *hconn = MQHC_UNUSABLE_HCONN;
+    if (std::none_of(m_connections.begin(), m_connections.end(),
+                     [&](const auto& entry) { return entry.second.store == store; }))
+        store->idle();
     changed();
     return reason;
 }

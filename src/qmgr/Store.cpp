@@ -3,6 +3,7 @@
 #include "qmgr/Reasons.h"
 #include "qmgr/Statement.h"
 #include "qmgr/StoreError.h"
+#include "qmgr/WalCheckpointer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,10 @@ namespace {
 
 constexpr MQLONG kNeedsDurable = -1;
 constexpr int kBusyTimeoutMs = 10000;
+// SQLite's own automatic checkpoint size: about 4 MB of WAL with 4 KiB pages.
+constexpr int kCheckpointPages = 1000;
+// How long a process without connections waits before it checkpoints what it wrote.
+constexpr std::chrono::milliseconds kIdleCheckpointDelay{500};
 
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS queue_manager(
@@ -49,7 +54,13 @@ CREATE TABLE IF NOT EXISTS messages(
     descriptor BLOB NOT NULL,
     data BLOB NOT NULL);
 CREATE INDEX IF NOT EXISTS messages_in_order ON messages(queue_id, rank, id);
+CREATE INDEX IF NOT EXISTS messages_by_msg_id ON messages(queue_id, msg_id, rank);
 )";
+
+constexpr const char* kFirstMessage =
+    "SELECT id, rank, persistent, descriptor, data FROM messages WHERE queue_id = ?1 "
+    "AND (rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) ";
+constexpr const char* kInDeliveryOrder = "ORDER BY rank, id LIMIT 1";
 
 constexpr const char* kQueueColumns =
     "name, max_depth, max_msg_length, inhibit_put, inhibit_get, def_priority, def_persistence, "
@@ -146,11 +157,12 @@ struct Store::Statements {
                             "persistent, descriptor, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
                             "?7, ?8)"};
     Statement inhibitGet{db, "SELECT inhibit_get FROM queues WHERE id = ?1"};
-    Statement firstMessage{db, "SELECT id, rank, persistent, descriptor, data FROM messages "
-                               "WHERE queue_id = ?1 AND (rank, id) > (?2, ?3) "
-                               "AND (?4 IS NULL OR msg_id = ?4) "
-                               "AND (?5 IS NULL OR correl_id = ?5) "
-                               "ORDER BY rank, id LIMIT 1"};
+    // The first message after (?2, ?3) in delivery order, with the CorrelId ?4 unless it is NULL.
+    // Selection by MsgId has a statement of its own, so that SQLite searches messages_by_msg_id
+    // (whose entries end in rank, id: the delivery order) instead of walking the queue.
+    Statement firstMessage{db, std::string(kFirstMessage) + kInDeliveryOrder};
+    Statement firstMessageByMsgId{db, std::string(kFirstMessage) + "AND msg_id = ?5 " +
+                                          kInDeliveryOrder};
     Statement deleteMessage{db, "DELETE FROM messages WHERE id = ?1"};
     Statement releaseSlot{db, "UPDATE OR FAIL queues SET depth = depth - 1 WHERE id = ?1"};
     Statement defineQueue{db, "INSERT OR IGNORE INTO queues(name, max_depth, max_msg_length, "
@@ -179,6 +191,9 @@ Store::Store(const std::string& path)
         sqlite3_exec(m_db, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
         check(m_db, code);
         m_sql = std::make_unique<Statements>(m_db);
+        m_checkpointer = std::make_unique<WalCheckpointer>(path);
+        // Replaces SQLite's automatic checkpoint on this connection.
+        sqlite3_wal_hook(m_db, &Store::walCommitted, this);
     } catch (...) {
         m_sql.reset();
         sqlite3_close(m_db);
@@ -188,8 +203,31 @@ Store::Store(const std::string& path)
 
 Store::~Store()
 {
+    sqlite3_wal_hook(m_db, nullptr, nullptr);
+    m_checkpointer.reset(); // waits for a checkpoint in progress
+    // What the WAL still holds goes into the database now, also when other processes keep the
+    // store open (closing the last connection would do it too). Nothing to copy costs nothing.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     m_sql.reset();
     sqlite3_close(m_db);
+}
+
+int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
+{
+    auto* self = static_cast<Store*>(store);
+    self->m_wroteSinceIdle = true;
+    // Without a thread, the committing call checkpoints, as SQLite's automatic checkpoint would.
+    if (pages >= kCheckpointPages && !self->m_checkpointer->checkpointNow())
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void Store::idle()
+{
+    // Without a thread, the close of the store checkpoints.
+    if (m_wroteSinceIdle)
+        m_checkpointer->checkpointWhenIdle(kIdleCheckpointDelay);
+    m_wroteSinceIdle = false;
 }
 
 std::int64_t Store::dataVersion()
@@ -362,9 +400,11 @@ MQLONG Store::get(std::int64_t queueId, const GetRequest& request, GetResult& re
             if (queue.integer(0) != MQQA_GET_ALLOWED)
                 return MQRC_GET_INHIBITED;
         }
-        auto message = m_sql->firstMessage.use(queueId, request.after.rank, request.after.id);
-        bindSelector(message, 4, request.msgId);
-        bindSelector(message, 5, request.correlId);
+        Statement& select = request.msgId ? m_sql->firstMessageByMsgId : m_sql->firstMessage;
+        auto message = select.use(queueId, request.after.rank, request.after.id);
+        bindSelector(message, 4, request.correlId);
+        if (request.msgId)
+            message.bind(5, Blob{request.msgId, MQ_MSG_ID_LENGTH});
         if (!message.step())
             return MQRC_NO_MSG_AVAILABLE;
         if (!request.browse && message.integer(2) != 0 && !durable)

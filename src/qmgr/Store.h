@@ -13,6 +13,8 @@ struct sqlite3;
 
 namespace qmgr {
 
+class WalCheckpointer;
+
 // A place in a queue's delivery order: messages are ordered by rank (MQPRI_MAX minus the queued
 // priority), then by arrival (id). The default value lies before the first message.
 struct Cursor {
@@ -53,6 +55,12 @@ struct GetResult {
 // Durability: transactions run with synchronous=NORMAL, which in WAL mode survives the kill of
 // any process; a transaction that stores or removes a persistent message runs with
 // synchronous=FULL, so that it also survives a power loss.
+//
+// Checkpoints: SQLite's automatic checkpoint would copy the WAL into the database inside the
+// commit that passes its size limit, stalling that MQI call for milliseconds. Instead a
+// WalCheckpointer runs them on a thread of its own: when a commit leaves the WAL past a size
+// limit, and when the process has had no connection to the store for a moment; closing the
+// store (at the end of the process) checkpoints too.
 //
 // Every method throws StoreError on an SQLite failure.
 class Store {
@@ -101,6 +109,9 @@ public:
     mq::MQLONG clearQueue(std::string_view name, std::int64_t& removed);
     void setStopped(bool stopped);
 
+    // The process has no MQI connection left to this store.
+    void idle();
+
 private:
     // Runs body (MQLONG(bool durable)) in a BEGIN IMMEDIATE transaction: committed when the
     // reason is not a failure, rolled back otherwise. A body that finds it touches a persistent
@@ -108,11 +119,14 @@ private:
     template <class Body> mq::MQLONG write(bool durable, Body body);
     void setSynchronous(bool full);
     void rollback();
+    static int walCommitted(void* store, sqlite3* db, const char* name, int pages);
 
     struct Statements;
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_sql;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
+    bool m_wroteSinceIdle = false;
     bool m_synchronousFull = false;
     std::int64_t m_statusVersion = -1; // data_version when m_status was read
     Status m_status;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace mq;
 
@@ -141,6 +143,46 @@ TEST_F(MqiBehaviourTest, SelectsByMsgIdAndCorrelId)
     EXPECT_EQ(data, "first");
 }
 
+TEST_F(MqiBehaviourTest, SelectionByMsgIdKeepsTheDeliveryOrder)
+{
+    MQHCONN hconn = connected();
+    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+    auto putWithId = [&](const std::string& data, const char* msgId, MQLONG priority,
+                         const char* correlId = "") {
+        MQMD md = MQMD_DEFAULT;
+        std::memcpy(md.MsgId, msgId, std::strlen(msgId));
+        std::memcpy(md.CorrelId, correlId, std::strlen(correlId));
+        md.Priority = priority;
+        ASSERT_EQ(put(hconn, out, data, md), ok);
+    };
+    putWithId("low", "SAME", 1);
+    putWithId("high", "SAME", 5);
+    putWithId("other", "OTHER", 9);
+    putWithId("high, tagged", "SAME", 5, "TAG");
+    putWithId("low, later", "SAME", 1);
+
+    MQMD same = MQMD_DEFAULT;
+    std::memcpy(same.MsgId, "SAME", 4);
+    MQHOBJ in = opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF | MQOO_BROWSE);
+    std::string data;
+    std::vector<std::string> browsed;
+    for (MQLONG options = MQGMO_BROWSE_FIRST; get(hconn, in, options, data, 100, same) == ok;
+         options = MQGMO_BROWSE_NEXT)
+        browsed.push_back(data);
+    EXPECT_EQ(browsed, (std::vector<std::string>{"high", "high, tagged", "low", "low, later"}));
+
+    MQMD sameAndTagged = same;
+    std::memcpy(sameAndTagged.CorrelId, "TAG", 3);
+    EXPECT_EQ(get(hconn, in, MQGMO_NO_WAIT, data, 100, sameAndTagged), ok);
+    EXPECT_EQ(data, "high, tagged");
+    std::vector<std::string> got;
+    while (get(hconn, in, MQGMO_NO_WAIT, data, 100, same) == ok)
+        got.push_back(data);
+    EXPECT_EQ(got, (std::vector<std::string>{"high", "low", "low, later"}));
+    EXPECT_EQ(get(hconn, in, MQGMO_NO_WAIT, data), ok);
+    EXPECT_EQ(data, "other");
+}
+
 TEST_F(MqiBehaviourTest, TruncationReportsTheFullLengthAndFillsOnlyWhatFits)
 {
     putAll("Q", {"0123456789"});
@@ -217,6 +259,41 @@ TEST_F(MqiBehaviourTest, PutFillsTheDescriptorAsAQueueManagerDoes)
                                           "yyyyMMddHHmmsszzz");
     put.setTimeSpec(Qt::UTC);
     EXPECT_TRUE(put >= before.addMSecs(-10) && put <= after) << put.toString().toStdString();
+}
+
+// The putter's character fields come back blank-padded from the first NUL on; the ids are bytes
+// and come back as they were given, NULs and all.
+TEST_F(MqiBehaviourTest, ReturnsCharacterFieldsBlankPadded)
+{
+    MQMD md = MQMD_DEFAULT; // ReplyToQMgr all NULs
+    std::memcpy(md.Format, "MQSTR", 5);
+    std::memcpy(md.ReplyToQ, "REPLY\0JUNK", 10);
+    const MQBYTE ids[] = {'I', 'D', 0, 0, 1};
+    std::memcpy(md.MsgId, ids, sizeof ids);
+    std::memcpy(md.CorrelId, ids, sizeof ids);
+    MQHCONN hconn = connected();
+    ASSERT_EQ(put(hconn, opened(hconn, "Q", MQOO_OUTPUT), "text", md), ok);
+
+    MQHOBJ in = opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF | MQOO_BROWSE);
+    std::string data;
+    for (MQLONG options : {MQGMO_BROWSE_FIRST, MQGMO_NO_WAIT}) {
+        SCOPED_TRACE(options);
+        ASSERT_EQ(get(hconn, in, options, data), ok);
+        const MQMD& got = m_lastGet;
+        EXPECT_EQ(field(got.Format, 8), "MQSTR   ");
+        EXPECT_EQ(field(got.ReplyToQ, 48), "REPLY" + std::string(43, ' '));
+        EXPECT_EQ(field(got.ReplyToQMgr, 48), std::string(48, ' '));
+        EXPECT_EQ(std::memcmp(got.MsgId, md.MsgId, MQ_MSG_ID_LENGTH), 0);
+        EXPECT_EQ(std::memcmp(got.CorrelId, md.CorrelId, MQ_CORREL_ID_LENGTH), 0);
+        for (const auto& [name, value] :
+             {std::pair{"UserIdentifier", field(got.UserIdentifier, 12)},
+              {"ApplIdentityData", field(got.ApplIdentityData, 32)},
+              {"PutApplName", field(got.PutApplName, 28)},
+              {"PutDate", field(got.PutDate, 8)},
+              {"PutTime", field(got.PutTime, 8)},
+              {"ApplOriginData", field(got.ApplOriginData, 4)}})
+            EXPECT_EQ(value.find('\0'), std::string::npos) << name;
+    }
 }
 
 TEST_F(MqiBehaviourTest, KeepsAGivenMsgIdUnlessANewOneIsAsked)

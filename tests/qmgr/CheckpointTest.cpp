@@ -1,0 +1,75 @@
+// WAL checkpoints run on a thread of the queue manager, not in the MQI call that fills the WAL:
+// what a process wrote reaches the database file while it keeps its connection, and when it
+// has had no connection for a moment.
+
+#include "MqiFixture.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace mq;
+
+namespace {
+
+class CheckpointTest : public MqiFixture {
+public:
+    // The messages of Q in the database file alone, without its WAL: what has been checkpointed.
+    // -1 while the copy cannot be read (taken in the middle of a checkpoint, say).
+    int checkpointedDepth()
+    {
+        std::string copy = m_dir.filePath("copy.db").toStdString();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(copy + suffix);
+        std::filesystem::copy_file(m_storePath, copy);
+        sqlite3* db = nullptr;
+        sqlite3_stmt* count = nullptr;
+        int depth = -1;
+        if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM messages WHERE queue_id = "
+                               "(SELECT id FROM queues WHERE name = 'Q')",
+                               -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            depth = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        return depth;
+    }
+
+    // Waits (at most ten seconds) until the database file holds at least `depth` messages of Q.
+    int waitForCheckpointedDepth(int depth)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int found = checkpointedDepth();
+        while (found < depth && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            found = checkpointedDepth();
+        }
+        return found;
+    }
+};
+
+TEST_F(CheckpointTest, AFullWalIsCheckpointedWhileTheProcessStaysConnected)
+{
+    qmgr::QueueAttributes large;
+    large.maxMsgLength = 200000;
+    ASSERT_EQ(m_admin.alterQueue("Q", large), MQRC_NONE);
+    MQHCONN hconn = connected();
+    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+    const std::string message(100000, 'm');
+    for (int i = 0; i < 60; ++i) // about 6 MB: past the WAL's checkpoint size of about 4 MB
+        ASSERT_EQ(put(hconn, out, message), ok);
+    EXPECT_GT(waitForCheckpointedDepth(1), 0);
+    EXPECT_EQ(disconnect(hconn), ok);
+}
+
+TEST_F(CheckpointTest, WhatAProcessWroteIsCheckpointedOnceItHasNoConnection)
+{
+    putAll("Q", {"one", "two", "three"}); // ends with MQDISC
+    EXPECT_EQ(waitForCheckpointedDepth(3), 3);
+}
+
+} // namespace
