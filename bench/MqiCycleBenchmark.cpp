@@ -85,9 +85,9 @@ void put(MQHCONN hconn, MQHOBJ hobj, std::string& data)
     check(reason);
 }
 
-void get(MQHCONN hconn, MQHOBJ hobj, MQLONG options, char* buffer)
+// md selects by its MsgId (MQMI_NONE: any) and receives the message's descriptor.
+void get(MQHCONN hconn, MQHOBJ hobj, MQLONG options, char* buffer, MQMD& md)
 {
-    MQMD md = MQMD_DEFAULT;
     MQGMO gmo = MQGMO_DEFAULT;
     gmo.Options = options;
     gmo.WaitInterval = 1000;
@@ -150,7 +150,8 @@ void restore(benchmark::State& state, const Scene& scene, MQHCONN refill, MQHOBJ
 }
 
 // One relay cycle: browse the first message of SRC, put it to T1 and T2, then remove it from
-// SRC: 2 MQCONN, 3 MQOPEN, a browse, 2 MQPUT, a destructive get, MQCLOSE, 2 MQDISC.
+// SRC, selected by its MsgId as the relay does: 2 MQCONN, 3 MQOPEN, a browse, 2 MQPUT, a
+// destructive get, MQCLOSE, 2 MQDISC.
 void runCycles(benchmark::State& state, const Scene& scene)
 {
     std::string buffer(Mqi::kBufferCapacity, '\0');
@@ -161,12 +162,15 @@ void runCycles(benchmark::State& state, const Scene& scene)
     for (auto _ : state) {
         MQHCONN source = connect();
         MQHOBJ src = open(source, "SRC", MQOO_BROWSE | MQOO_INPUT_AS_Q_DEF);
-        get(source, src, MQGMO_BROWSE_FIRST, buffer.data());
+        MQMD browsed = MQMD_DEFAULT;
+        get(source, src, MQGMO_BROWSE_FIRST, buffer.data(), browsed);
         MQHCONN targets = connect();
         put(targets, open(targets, "T1", MQOO_OUTPUT), data);
         put(targets, open(targets, "T2", MQOO_OUTPUT), data);
         disconnect(targets);
-        get(source, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data());
+        MQMD md = MQMD_DEFAULT;
+        std::memcpy(md.MsgId, browsed.MsgId, sizeof md.MsgId);
+        get(source, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data(), md);
         MQLONG compCode = 0;
         MQLONG reason = 0;
         mqi.MQCLOSE(source, &src, MQCO_NONE, &compCode, &reason);

@@ -23,8 +23,6 @@ namespace {
 
 constexpr MQLONG kNeedsDurable = -1;
 constexpr int kBusyTimeoutMs = 10000;
-// SQLite's own automatic checkpoint size: about 4 MB of WAL with 4 KiB pages.
-constexpr int kCheckpointPages = 1000;
 // How long a process without connections waits before it checkpoints what it wrote.
 constexpr std::chrono::milliseconds kIdleCheckpointDelay{500};
 
@@ -216,8 +214,10 @@ int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
 {
     auto* self = static_cast<Store*>(store);
     self->m_wroteSinceIdle = true;
-    // Without a thread, the committing call checkpoints, as SQLite's automatic checkpoint would.
-    if (pages >= kCheckpointPages && !self->m_checkpointer->checkpointNow())
+    // The committing call checkpoints itself, as SQLite's automatic checkpoint would, only when
+    // the thread cannot run or falls behind, so that the WAL stays bounded.
+    if (pages >= WalCheckpointer::kLimitPages ||
+        (pages >= WalCheckpointer::kRequestPages && !self->m_checkpointer->checkpointNow()))
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }

@@ -60,7 +60,8 @@ struct GetResult {
 // commit that passes its size limit, stalling that MQI call for milliseconds. Instead a
 // WalCheckpointer runs them on a thread of its own: when a commit leaves the WAL past a size
 // limit, and when the process has had no connection to the store for a moment; closing the
-// store (at the end of the process) checkpoints too.
+// store (at the end of the process) checkpoints too. Only a WAL far past the limit (the thread
+// falls behind) makes a committing call checkpoint, as SQLite would.
 //
 // Every method throws StoreError on an SQLite failure.
 class Store {

@@ -10,22 +10,31 @@
 namespace qmgr {
 
 // Checkpoints a store's WAL on a thread of its own, through an SQLite connection of its own, so
-// that no MQI call waits for a checkpoint. The checkpoints are PASSIVE: they wait for no lock and
-// no reader, so they never hold up another connection, and the thread always ends promptly.
-// The thread starts with the first request and ends with the object.
+// that MQI calls do not wait while it copies. Its checkpoints are PASSIVE: they wait for no lock
+// and hold up no other connection. SQLite starts the WAL afresh only when a writer begins while
+// all of it is copied, which busy writers may never do; so once the WAL passes kFinishPages, a
+// checkpoint repeats its PASSIVE round until little is left, then ends with a RESTART, which
+// keeps writers out while it copies that little, syncs, and lets the next writer start afresh.
+// The thread starts with the first request and ends, promptly, with the object.
 class WalCheckpointer {
 public:
+    // The WAL size (in pages) at which a store asks for a checkpoint: SQLite's own automatic
+    // checkpoint size, about 4 MB with 4 KiB pages.
+    static constexpr int kRequestPages = 1000;
+    static constexpr int kFinishPages = 4 * kRequestPages;
+    // Past this, the thread has not kept up with the writers, and a committing call checkpoints.
+    static constexpr int kLimitPages = 16 * kRequestPages;
+
     explicit WalCheckpointer(std::string storePath);
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-    // Each returns false when the thread cannot be started, so the request is not taken.
-    // A checkpoint as soon as the thread can run one.
+    // A checkpoint as soon as the thread can run one. False when no thread can be started.
     bool checkpointNow() noexcept;
     // A checkpoint once `delay` has passed without another such request: a store that keeps
-    // being used is left to checkpointNow().
-    bool checkpointWhenIdle(std::chrono::milliseconds delay) noexcept;
+    // being used is left to checkpointNow(). Nothing when no thread can be started.
+    void checkpointWhenIdle(std::chrono::milliseconds delay) noexcept;
 
 private:
     bool start() noexcept;
