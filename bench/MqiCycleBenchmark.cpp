@@ -180,6 +180,41 @@ void runCycles(benchmark::State& state, const Scene& scene)
     disconnect(refill);
 }
 
+// The MQI calls exactly as the relay's tick makes them, for the engine's own cost beside them:
+// the browse opens the source twice and ends its connection; the puts' connection opens the
+// source again for the get. 2 MQCONN, 5 MQOPEN, 2 MQGET, 2 MQPUT, 2 MQCLOSE, 2 MQDISC.
+void BM_TickMqiCalls(benchmark::State& state)
+{
+    const Scene& made = scene(100, 10);
+    std::string buffer(Mqi::kBufferCapacity, '\0');
+    std::string data = made.message;
+    MQHCONN refill = connect();
+    MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
+    std::int64_t cycle = 0;
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    for (auto _ : state) {
+        MQHCONN browse = connect();
+        open(browse, "SRC", MQOO_BROWSE);
+        MQHOBJ src = open(browse, "SRC", MQOO_BROWSE);
+        MQMD browsed = MQMD_DEFAULT;
+        get(browse, src, MQGMO_BROWSE_FIRST, buffer.data(), browsed);
+        mqi.MQCLOSE(browse, &src, MQCO_NONE, &compCode, &reason);
+        disconnect(browse);
+        MQHCONN relay = connect();
+        put(relay, open(relay, "T1", MQOO_OUTPUT), data);
+        put(relay, open(relay, "T2", MQOO_OUTPUT), data);
+        src = open(relay, "SRC", MQOO_INPUT_AS_Q_DEF);
+        MQMD md = MQMD_DEFAULT;
+        std::memcpy(md.MsgId, browsed.MsgId, sizeof md.MsgId);
+        get(relay, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data(), md);
+        mqi.MQCLOSE(relay, &src, MQCO_NONE, &compCode, &reason);
+        disconnect(relay);
+        restore(state, made, refill, refillSrc, ++cycle);
+    }
+    disconnect(refill);
+}
+
 void BM_MqiCycle(benchmark::State& state)
 {
     runCycles(state, scene(static_cast<std::size_t>(state.range(0)), 10));
@@ -333,6 +368,7 @@ void BM_SqliteFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MqiCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickMqiCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);
 // Each iteration keeps a store open: a bounded count stays within the file descriptor limit.
