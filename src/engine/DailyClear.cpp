@@ -3,7 +3,7 @@
 #include "engine/Clock.h"
 #include "engine/DateTimeText.h"
 #include "engine/HostText.h"
-#include "engine/NumberText.h"
+#include "engine/ObjectName.h"
 #include "engine/Relay.h"
 #include "engine/RelayPanel.h"
 #include "engine/RelayState.h"
@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTime>
-
-#include <cstring>
 
 namespace engine {
 
@@ -86,24 +84,15 @@ QByteArray DailyClear::copyAndDeleteLog()
 
 void DailyClear::PurgeTarget2()
 {
-    mq::MQLONG compCode = 0;
-    mq::MQLONG reason = 0;
-    if (m_state.Hconn <= 0) {
-        mq::MQCHAR qmgrName[mq::MQ_Q_MGR_NAME_LENGTH] = {};
-        m_mqi.MQCONN(qmgrName, &m_state.Hconn, &compCode, &reason);
-        m_panel.setText(Control::cboAPIRC, apiResultLine(MqiCall::MQCONN, compCode, reason));
-        if (compCode == mq::MQCC_FAILED)
-            m_panel.setText(Control::Label5,
-                            fromHostBytes("OpenTarget2 bad " + dateTimeText(m_clock.now())));
-    }
+    m_relay.connectIfNeeded("OpenTarget2 bad ");
     if (m_state.Hconn == 0)
         return;
 
     // Untrimmed, unlike the puts: a name with a leading blank names no queue here.
     mq::MQOD od = mq::MQOD_DEFAULT;
-    const QByteArray name =
-        toHostBytes(m_panel.text(Control::txtQueue2)).leftJustified(mq::MQ_OBJECT_NAME_LENGTH, ' ');
-    std::memcpy(od.ObjectName, name.constData(), sizeof od.ObjectName);
+    setObjectName(od, toHostBytes(m_panel.text(Control::txtQueue2)));
+    mq::MQLONG compCode = 0;
+    mq::MQLONG reason = 0;
     m_mqi.MQOPEN(m_state.Hconn, &od, mq::MQOO_INPUT_AS_Q_DEF, &m_state.Hobj, &compCode, &reason);
 
     if (compCode == mq::MQCC_OK) {

@@ -4,6 +4,7 @@
 #include "engine/DailyClear.h"
 #include "engine/DateTimeText.h"
 #include "engine/HostText.h"
+#include "engine/ObjectName.h"
 #include "engine/RelayPanel.h"
 #include "files/Settings.h"
 #include "mq/Mqi.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr const char* kHintTitle = "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME";
 constexpr int kClearInterval = 60000;
-
-// A 48-character object name: cut, or filled up with blanks.
-void setObjectName(MQOD& od, const QByteArray& name)
-{
-    const QByteArray field = name.leftJustified(MQ_OBJECT_NAME_LENGTH, ' ', true);
-    std::memcpy(od.ObjectName, field.constData(), MQ_OBJECT_NAME_LENGTH);
-}
 
 template <std::size_t N> QString fieldText(const MQCHAR (&field)[N])
 {

@@ -49,6 +49,8 @@ public:
     const RelayState& state() const { return m_state; }
 
 private:
+    // The daily clear stops and starts the relay and connects as its steps do.
+    friend class DailyClear;
     class Busy;
     struct Target;
 
