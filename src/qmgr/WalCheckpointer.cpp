@@ -18,35 +18,46 @@ constexpr int kRestartWaitMs = 100;
 // The pause after each checkpoint: a writer that begins while the whole WAL is copied starts it
 // afresh, and a checkpoint running right away would hold that moment off.
 constexpr std::chrono::milliseconds kPause{5};
+// When a checkpoint could not copy the whole WAL (a reader or a writer of the moment held some
+// of it back), the next try: without it, a store that is no longer written to would keep its
+// WAL uncopied until the next request.
+constexpr std::chrono::milliseconds kRetry{50};
 
+// The WAL's size in frames goes to `frames`; false when the checkpoint failed or left frames
+// uncopied.
 bool passive(sqlite3* db, int& frames)
 {
-    return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr) ==
-           SQLITE_OK;
+    int copied = 0;
+    return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
+               SQLITE_OK &&
+           copied == frames;
 }
 
-// A failure (SQLITE_BUSY while another connection recovers the WAL, say) changes nothing: the
-// next request tries again, and closing the store checkpoints too.
-void checkpoint(sqlite3* db)
+// Whether the whole WAL was copied. A failure (SQLITE_BUSY while another connection recovers
+// the WAL, say) is tried again a little later, and closing the store checkpoints too.
+bool checkpoint(sqlite3* db)
 {
     // A connection opens the WAL with its first read; until then a checkpoint does nothing.
     int frames = 0;
-    if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !passive(db, frames) || frames < WalCheckpointer::kFinishPages)
-        return;
+    if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool complete = passive(db, frames);
+    if (frames < WalCheckpointer::kFinishPages)
+        return complete;
     // Each round copies what was committed during the previous one: less each time, unless the
     // writers outpace the rounds, when waiting longer would only let the WAL grow.
     for (int round = 0, tail = frames; round < kMaxRounds; ++round) {
         int previous = frames;
-        if (!passive(db, frames))
-            return;
+        complete = passive(db, frames);
         int copied = frames - previous;
         if (copied <= kTailPages || copied >= tail)
             break;
         tail = copied;
     }
     if (frames >= WalCheckpointer::kFinishPages)
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        complete = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr,
+                                             nullptr) == SQLITE_OK;
+    return complete;
 }
 
 } // namespace
@@ -119,13 +130,16 @@ void WalCheckpointer::run()
         }
         if (m_stopping)
             break;
+        // Taken before the checkpoint runs, so that a request made meanwhile gets a round of its
+        // own.
         m_idleDue.reset();
+        m_now = false;
         lock.unlock();
-        if (opened)
-            checkpoint(db);
+        const bool complete = opened && checkpoint(db);
         lock.lock();
+        if (opened && !complete && !m_idleDue)
+            m_idleDue = std::chrono::steady_clock::now() + kRetry;
         m_wake.wait_for(lock, kPause, [&] { return m_stopping; });
-        m_now = false; // a commit that leaves the WAL past its limit asks again
     }
     lock.unlock();
     sqlite3_close(db);
