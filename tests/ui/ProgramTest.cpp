@@ -3,6 +3,7 @@
 
 #include "Scene.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -39,6 +40,11 @@ protected:
         writeFile(scene.path("twinfeed.ini"), settings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // The program runs on the real clock with the window's clear time 7:00, whose daily clear
+        // would empty target queue 2 under the test: near 7 o'clock UTC its local time is moved
+        // twelve hours away.
+        const int hour = QDateTime::currentDateTimeUtc().time().hour();
+        environment.insert("TZ", hour == 6 || hour == 7 ? "TST-12" : "UTC0");
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(scene.path(""));
         program.start(TWINFEED_PROGRAM, {});
