@@ -1,65 +1,94 @@
-// twinfeed: the relay program. The composition root: the MQ backend, the main window and the
-// relay engine, and the start-up.
+// twinfeed: the relay program. The composition root: the command line, the MQ backend, and the
+// room it runs in, headless or with the window.
 
-#include "TerminationSignals.h"
-#include "engine/Clock.h"
-#include "engine/Relay.h"
-#include "files/Settings.h"
+#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
+#include "app/HeadlessProgram.h"
+#include "app/ProgramFolder.h"
+#include "app/WindowModule.h"
 #include "mq/LoadedMqi.h"
 #include "qmgr/EmbeddedMqi.h"
-#include "ui/MainWindow.h"
-#include "ui/ModalDialogs.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QMessageBox>
-#include <QTimer>
+#include <QLibrary>
 
-#include <clocale>
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
+#include <string>
+
+namespace {
+
+// The window module beside the program (the build tree), else in the installed tree's own library
+// folder.
+app::RunWindow loadWindow(QString& error)
+{
+    const QDir folder(app::programFolder());
+    QStringList tried;
+    for (const QString& path :
+         {folder.filePath(QStringLiteral(TWINFEED_WINDOW_MODULE)),
+          folder.filePath(QStringLiteral(TWINFEED_WINDOW_MODULE_DIR "/" TWINFEED_WINDOW_MODULE))}) {
+        if (!QFile::exists(path)) {
+            tried << path;
+            continue;
+        }
+        QLibrary module(path);
+        if (auto run = reinterpret_cast<app::RunWindow>(module.resolve(app::kRunWindow)))
+            return run;
+        error = module.errorString();
+        return nullptr;
+    }
+    error = QStringLiteral("no window module at ") + tried.join(QStringLiteral(" or "));
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    // DateTimeText follows the user's regional formats.
-    std::setlocale(LC_ALL, "");
-    // The main window decides when the program ends: not while a Help or About window is shown.
-    app.setQuitOnLastWindowClosed(false);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const app::CommandLine line = app::CommandLine::parse(arguments);
+    switch (line.outcome()) {
+    case app::CommandLine::Outcome::Help:
+    case app::CommandLine::Outcome::Version:
+        std::fputs(line.output().toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? app::kExitEnded : app::kExitCannotStart;
+    case app::CommandLine::Outcome::UsageError:
+        std::fprintf(stderr, "%s\n", line.output().toLocal8Bit().constData());
+        return app::kExitUsage;
+    case app::CommandLine::Outcome::Run: break;
+    }
+    const app::StartOptions& options = line.options();
 
-    // The embedded queue manager, unless TWINFEED_MQI_LIBRARY names an MQI library to load. A
-    // library that cannot be used ends the program before any relaying: no silent fallback.
+    // The embedded queue manager, unless TWINFEED_MQI_LIBRARY names an MQI library to load.
     std::unique_ptr<mq::LoadedMqi> library;
     mq::MqiEntryPoints backend = qmgr::embeddedEntryPoints();
+    std::string loadError;
     if (qEnvironmentVariableIsSet("TWINFEED_MQI_LIBRARY")) {
         try {
             // The path's bytes as the environment holds them, whatever the locale.
             library = mq::LoadedMqi::load(qgetenv("TWINFEED_MQI_LIBRARY").toStdString());
+            backend = library->entryPoints();
         } catch (const mq::LoadError& error) {
-            QMessageBox box(QMessageBox::Critical, "Twinfeed", QString::fromLocal8Bit(error.what()),
-                            QMessageBox::Ok);
-            ui::ModalDialogs::run(box);
-            return EXIT_FAILURE;
+            loadError = error.what();
         }
-        backend = library->entryPoints();
     }
-    const mq::Mqi mqi(backend);
-    const engine::SystemClock clock;
 
-    ui::MainWindow window;
-    engine::Relay relay(window, mqi, clock);
-    window.attach(relay);
-    QObject::connect(&window, &ui::MainWindow::quitRequested, &app, &QApplication::quit);
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &window,
-                     &ui::MainWindow::exitProgram);
-
-    window.show();
-    // The window's load runs inside the event loop, so that an Exit during a hint box of the auto
-    // start ends the program too.
-    QTimer::singleShot(0, &window, [&relay] {
-        const QStringList folders = {QDir::currentPath(), QCoreApplication::applicationDirPath()};
-        relay.load(files::Settings::read(files::Settings::locate(folders)));
-    });
-    return app.exec();
+    if (options.headless) {
+        if (!loadError.empty()) {
+            std::fprintf(stderr, "twinfeed: %s\n", loadError.c_str());
+            return app::kExitCannotStart;
+        }
+        return app::runHeadless(argc, argv, options, mq::Mqi(backend));
+    }
+    QString error;
+    const app::RunWindow runWindow = loadWindow(error);
+    if (!runWindow) {
+        std::fprintf(stderr, "twinfeed: cannot show the window (%s); --headless runs without one\n",
+                     error.toLocal8Bit().constData());
+        return app::kExitCannotStart;
+    }
+    return runWindow(argc, argv, options, loadError.empty() ? &backend : nullptr,
+                     loadError.c_str());
 }

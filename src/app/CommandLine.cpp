@@ -1,0 +1,186 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kSynopsis =
+    "twinfeed [-h|--help] [-v|--version] [--settings FILE] [--interval MS] [--log FILE] "
+    "[--log-copy FILE] [--clear-time H:MM] [--start] [--headless] [--restart-after SECONDS]";
+
+constexpr int kLargestInterval = 2147483647; // the largest interval a timer takes
+constexpr int kLargestRestart = 86400;
+constexpr int kHeadlessRestart = 10;
+
+// Qt's own options of a windowed program, which QApplication takes out of the arguments itself.
+const char* const kQtValueOptions[] = {"platform",      "platformpluginpath",
+                                       "platformtheme", "plugin",
+                                       "qmljsdebugger", "qwindowgeometry",
+                                       "geometry",      "qwindowicon",
+                                       "icon",          "qwindowtitle",
+                                       "title",         "session",
+                                       "display",       "name",
+                                       "style",         "stylesheet"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// A whole number from 0 to largest, written in digits only.
+std::optional<int> wholeNumber(const QString& text, int largest)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const qint64 value = text.toLongLong();
+    return value <= largest ? std::optional<int>(int(value)) : std::nullopt;
+}
+
+QString usageError(const QString& text)
+{
+    return QStringLiteral("twinfeed: ") + text;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // "-platform" is one option, as Qt spells its own; "-h" and "-v" stay what they are.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Relays messages from a source queue to two target queues."));
+    const QCommandLineOption help({"h", "help"}, "Print this help and exit.");
+    const QCommandLineOption version({"v", "version"}, "Print the version and exit.");
+    const QCommandLineOption settings(
+        "settings", "Read the four settings lines from FILE instead of twinfeed.ini.", "FILE");
+    const QCommandLineOption interval(
+        "interval", "Monitoring interval in milliseconds, 0 to 2147483647 (default 200).", "MS");
+    const QCommandLineOption log("log", "Activity log path.", "FILE");
+    const QCommandLineOption logCopy("log-copy", "Path of the daily log copy.", "FILE");
+    const QCommandLineOption clearTime(
+        "clear-time", "Time of the daily clear, 0:00 to 9:59 (default 7:00).", "H:MM");
+    const QCommandLineOption start("start", "Start relaying at once, as AVTO does.");
+    const QCommandLineOption headless(
+        "headless", "Run without a window: alerts to standard error, progress to standard output.");
+    const QCommandLineOption restartAfter(
+        "restart-after",
+        "After the relay stops for a fault, press Start again after SECONDS, 0 to 86400; 0 never "
+        "(default 0 with a window, 10 headless).",
+        "SECONDS");
+    parser.addOptions({help, version, settings, interval, log, logCopy, clearTime, start, headless,
+                       restartAfter});
+    QStringList qtOptions;
+    for (const char* name : kQtValueOptions) {
+        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+        qtOptions << QLatin1String(name);
+    }
+    for (const char* name : kQtFlags) {
+        QCommandLineOption option{QLatin1String(name), QString()};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+        qtOptions << QLatin1String(name);
+    }
+
+    CommandLine line;
+    const auto fail = [&line](const QString& text) {
+        line.m_outcome = Outcome::UsageError;
+        line.m_output = usageError(text);
+        return line;
+    };
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            return fail(QStringLiteral("unknown option %1%2; usage: %3")
+                            .arg(name.size() == 1 ? "-" : "--", name, QLatin1String(kSynopsis)));
+        }
+        // A value option at the end without its value, or a value given to a switch.
+        const QString last = arguments.last();
+        for (const QCommandLineOption* option :
+             {&settings, &interval, &log, &logCopy, &clearTime, &restartAfter}) {
+            const QString name = option->names().first();
+            if (last == "--" + name || last == "-" + name)
+                return fail(QStringLiteral("--%1 needs a value %2; usage: %3")
+                                .arg(name, option->valueName(), QLatin1String(kSynopsis)));
+        }
+        return fail(parser.errorText() + QStringLiteral(" Usage: ") + QLatin1String(kSynopsis));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\"; twinfeed takes options only: %2")
+                        .arg(parser.positionalArguments().first(), QLatin1String(kSynopsis)));
+    if (parser.isSet(help)) {
+        line.m_outcome = Outcome::Help;
+        line.m_output = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                  QStringLiteral("twinfeed"));
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.m_outcome = Outcome::Version;
+        line.m_output = QStringLiteral("twinfeed " TWINFEED_VERSION "\n");
+        return line;
+    }
+
+    StartOptions& options = line.m_options;
+    options.headless = parser.isSet(headless);
+    options.start = parser.isSet(start);
+    if (options.headless) {
+        for (const QString& name : qtOptions) {
+            if (parser.isSet(name))
+                return fail(QStringLiteral("-%1 is an option of the window; --headless runs "
+                                           "without one")
+                                .arg(name));
+        }
+    }
+    if (parser.isSet(settings)) {
+        const QString path = parser.value(settings);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(
+                QStringLiteral("--settings: cannot read \"%1\": %2").arg(path, file.errorString()));
+        options.settings = files::Settings::read(path);
+        if (!options.settings)
+            return fail(QStringLiteral("--settings: \"%1\" is not four lines: source queue, "
+                                       "target queue 1, target queue 2, start mode")
+                            .arg(path));
+    }
+    if (parser.isSet(interval)) {
+        options.interval = parser.value(interval);
+        if (!wholeNumber(*options.interval, kLargestInterval))
+            return fail(QStringLiteral("--interval \"%1\": a whole number of milliseconds from 0 "
+                                       "to %2 is allowed")
+                            .arg(*options.interval)
+                            .arg(kLargestInterval));
+    }
+    for (const auto& [option, field] :
+         {std::pair{&log, &options.logPath}, std::pair{&logCopy, &options.logCopyPath}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *field = parser.value(*option);
+        if ((*field)->isEmpty())
+            return fail(QStringLiteral("--%1: a file path is needed").arg(option->names().first()));
+    }
+    if (parser.isSet(clearTime)) {
+        options.clearTime = parser.value(clearTime);
+        static const QRegularExpression clock(QStringLiteral("^[0-9]:[0-5][0-9]$"));
+        if (!clock.match(*options.clearTime).hasMatch())
+            return fail(QStringLiteral("--clear-time \"%1\": a time H:MM from 0:00 to 9:59 is "
+                                       "allowed")
+                            .arg(*options.clearTime));
+    }
+    options.restartAfter = options.headless ? kHeadlessRestart : 0;
+    if (parser.isSet(restartAfter)) {
+        const std::optional<int> seconds = wholeNumber(parser.value(restartAfter), kLargestRestart);
+        if (!seconds)
+            return fail(QStringLiteral("--restart-after \"%1\": a whole number of seconds from 0 "
+                                       "to %2 is allowed")
+                            .arg(parser.value(restartAfter))
+                            .arg(kLargestRestart));
+        options.restartAfter = *seconds;
+    }
+    return line;
+}
+
+} // namespace app

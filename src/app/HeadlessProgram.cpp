@@ -1,0 +1,103 @@
+#include "app/HeadlessProgram.h"
+
+#include "app/CommandLine.h"
+#include "app/Console.h"
+#include "app/ExitStatus.h"
+#include "app/HeadlessPanel.h"
+#include "app/Restarter.h"
+#include "app/StartUp.h"
+#include "app/TerminationSignals.h"
+#include "engine/Clock.h"
+#include "engine/HostText.h"
+#include "engine/Relay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <clocale>
+
+namespace app {
+
+namespace {
+
+constexpr int kProgressInterval = 10000;
+
+using engine::Control;
+
+QByteArray startLine(const engine::RelayPanel& panel)
+{
+    return "relaying " + engine::toHostBytes(panel.text(Control::txtQueue)) + " to " +
+           engine::toHostBytes(panel.text(Control::txtQueue1)) + " and " +
+           engine::toHostBytes(panel.text(Control::txtQueue2)) + " every " +
+           panel.text(Control::monInterval).trimmed().toLatin1() + " ms, log " +
+           QFileInfo(panel.text(Control::txtlogpath)).absoluteFilePath().toLocal8Bit();
+}
+
+} // namespace
+
+int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::Mqi& mqi)
+{
+    QCoreApplication application(argc, argv);
+    // DateTimeText follows the user's regional formats.
+    std::setlocale(LC_ALL, "");
+    const std::optional<files::Settings> settings = startSettings(options);
+    if (!options.start && !(settings && settings->autoStart())) {
+        std::fputs("twinfeed: --headless needs --start, or settings whose fourth line is AVTO: "
+                   "nothing else could start the relay\n",
+                   stderr);
+        return kExitUsage;
+    }
+
+    HeadlessPanel panel;
+    Restarter restarter(panel, options.restartAfter);
+    const engine::SystemClock clock;
+    engine::Relay relay(restarter, mqi, clock);
+    restarter.attach(relay);
+    panel.onTimer1 = [&relay] { relay.timer1Expired(); };
+    panel.onTimer2 = [&relay] { relay.timer2Expired(); };
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application,
+                     [] { QCoreApplication::exit(kExitEnded); });
+
+    QObject::connect(&restarter, &Restarter::started, &application,
+                     [&panel] { printLine(stdout, startLine(panel)); });
+    QObject::connect(&restarter, &Restarter::stopped, &application, [&](bool fault) {
+        printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
+        if (!fault)
+            return;
+        if (options.restartAfter > 0) {
+            printLine(stderr, "the relay stopped for a fault: Start again in " +
+                                  QByteArray::number(options.restartAfter) + " s");
+        } else {
+            printLine(stderr, "the relay stopped for a fault and --restart-after is 0: ending");
+            QCoreApplication::exit(kExitCannotStart);
+        }
+    });
+
+    // Progress while messages move, never more than a line per interval.
+    QTimer progress;
+    progress.setTimerType(Qt::VeryCoarseTimer);
+    QElapsedTimer sinceReport;
+    qint64 reported = 0;
+    QObject::connect(&progress, &QTimer::timeout, &application, [&] {
+        const qint64 relayed = panel.relayed();
+        if (relayed != reported) {
+            const double perSecond = double(relayed - reported) * 1000.0 /
+                                     double(std::max<qint64>(1, sinceReport.elapsed()));
+            printLine(stdout, QByteArray::number(relayed) + " messages relayed, " +
+                                  QByteArray::number(perSecond, 'f', 1) + " per second");
+        }
+        reported = relayed;
+        sinceReport.restart();
+    });
+    sinceReport.start();
+    progress.start(kProgressInterval);
+
+    QTimer::singleShot(0, &application, [&] { startUp(relay, restarter, options, settings); });
+    return application.exec();
+}
+
+} // namespace app

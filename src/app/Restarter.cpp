@@ -1,0 +1,95 @@
+#include "app/Restarter.h"
+
+#include "engine/Relay.h"
+
+#include <QTimer>
+
+namespace app {
+
+using engine::Control;
+
+Restarter::Restarter(engine::RelayPanel& panel, int seconds, QObject* parent)
+    : QObject(parent), m_panel(panel), m_restart(new QTimer(this))
+{
+    m_restart->setSingleShot(true);
+    m_restart->setInterval(seconds * 1000);
+    connect(m_restart, &QTimer::timeout, this, [this] {
+        if (!m_running && m_relay)
+            m_relay->start();
+    });
+}
+
+void Restarter::operatorStopped()
+{
+    m_operatorStop = true;
+    m_restart->stop();
+}
+
+void Restarter::setEnabled(Control control, bool enabled)
+{
+    m_panel.setEnabled(control, enabled);
+    if (control != Control::cmdStop)
+        return;
+    m_running = enabled;
+    m_startRan = m_startRan || enabled;
+    if (!m_settlePending) {
+        m_settlePending = true;
+        // Queued: it runs once the engine step that made the switch has returned.
+        QTimer::singleShot(0, this, &Restarter::settle);
+    }
+}
+
+void Restarter::settle()
+{
+    m_settlePending = false;
+    const bool wasRunning = m_settledRunning;
+    const bool startRan = m_startRan;
+    const bool byOperator = m_operatorStop;
+    m_settledRunning = m_running;
+    m_startRan = false;
+    m_operatorStop = false;
+    if (m_running) {
+        m_restart->stop();
+        if (!wasRunning || startRan)
+            emit started();
+        return;
+    }
+    if (!wasRunning && !startRan)
+        return;
+    const bool fault = !byOperator;
+    if (fault && m_restart->interval() > 0)
+        m_restart->start();
+    emit stopped(fault);
+}
+
+QString Restarter::text(Control control) const
+{
+    return m_panel.text(control);
+}
+
+void Restarter::setText(Control control, const QString& text)
+{
+    m_panel.setText(control, text);
+}
+
+bool Restarter::isTicked(Control control) const
+{
+    return m_panel.isTicked(control);
+}
+
+void Restarter::setInterval(engine::Timer timer, int milliseconds)
+{
+    m_panel.setInterval(timer, milliseconds);
+}
+
+void Restarter::setFocus(Control control)
+{
+    m_panel.setFocus(control);
+}
+
+void Restarter::showHint(const QString& prompt, const QString& title)
+{
+    m_panel.showHint(prompt, title);
+}
+
+} // namespace app

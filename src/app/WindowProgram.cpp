@@ -1,0 +1,79 @@
+// The window room of twinfeed, built as the module that the program loads to show a window: the
+// main window, the relay engine on it, the start-up.
+
+#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
+#include "app/Restarter.h"
+#include "app/StartUp.h"
+#include "app/TerminationSignals.h"
+#include "app/WindowModule.h"
+#include "engine/Clock.h"
+#include "engine/Relay.h"
+#include "mq/Mqi.h"
+#include "ui/MainWindow.h"
+#include "ui/ModalDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <clocale>
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Qt's platform plugins say what they cannot do, which tells an operator nothing: that the
+// offscreen platform cannot propagate size hints, that there is no XDG_RUNTIME_DIR.
+void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg &&
+        (text == QLatin1String("This plugin does not support propagateSizeHints()") ||
+         text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    g_qtHandler(type, context, text);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
+                  const mq::MqiEntryPoints* backend, const char* loadError)
+{
+    g_qtHandler = qInstallMessageHandler(withoutPlatformNoise);
+    QApplication application(argc, argv);
+    // DateTimeText follows the user's regional formats.
+    std::setlocale(LC_ALL, "");
+    // The main window decides when the program ends: not while a Help or About window is shown.
+    application.setQuitOnLastWindowClosed(false);
+
+    // A library that cannot be used ends the program before any relaying: no silent fallback.
+    if (!backend) {
+        QMessageBox box(QMessageBox::Critical, "Twinfeed", QString::fromLocal8Bit(loadError),
+                        QMessageBox::Ok);
+        ui::ModalDialogs::run(box);
+        return app::kExitCannotStart;
+    }
+    const mq::Mqi mqi(*backend);
+    const engine::SystemClock clock;
+
+    ui::MainWindow window;
+    app::Restarter restarter(window, options.restartAfter);
+    engine::Relay relay(restarter, mqi, clock);
+    restarter.attach(relay);
+    window.attach(relay);
+    QObject::connect(window.findChild<QAbstractButton*>("cmdStop"), &QAbstractButton::clicked,
+                     &restarter, &app::Restarter::operatorStopped);
+    QObject::connect(&window, &ui::MainWindow::quitRequested, &application, &QApplication::quit);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &window,
+                     &ui::MainWindow::exitProgram);
+
+    window.show();
+    // The window's load runs inside the event loop, so that an Exit during a hint box of the auto
+    // start ends the program too.
+    QTimer::singleShot(
+        0, &window, [&] { app::startUp(relay, restarter, options, app::startSettings(options)); });
+    return application.exec();
+}
