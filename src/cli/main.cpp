@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     R"(usage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]
+       twinfeed-qm --help | --version
 
   define QUEUE [--max-depth N] [--max-msg-length N] [--put enabled|inhibited]
                [--get enabled|inhibited] [--priority N] [--persistence yes|no]
@@ -306,6 +307,15 @@ void run(const cli::CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (first == "--version" || first == "-v") {
+        std::fputs("twinfeed-qm " TWINFEED_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     try {
         cli::CommandLine line(argc, argv, kValueOptions, kFlags);
         if (line.has("help")) {

@@ -1,0 +1,155 @@
+// twinfeed's command line as a table: what each line asks for, or why it is refused.
+
+#include "app/CommandLine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using app::CommandLine;
+using Outcome = CommandLine::Outcome;
+
+namespace {
+
+CommandLine parse(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("twinfeed"));
+    return CommandLine::parse(arguments);
+}
+
+struct Refusal {
+    const char* name;
+    QStringList arguments;
+    const char* says; // what the one line must hold: the option and what is allowed
+};
+
+class RefusedLineTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedLineTest, IsOneLineNamingTheOptionAndWhatIsAllowed)
+{
+    const CommandLine line = parse(GetParam().arguments);
+    ASSERT_EQ(line.outcome(), Outcome::UsageError);
+    EXPECT_TRUE(line.output().startsWith("twinfeed: ")) << line.output().toStdString();
+    EXPECT_TRUE(line.output().contains(QLatin1String(GetParam().says)))
+        << line.output().toStdString();
+    EXPECT_FALSE(line.output().contains('\n')) << line.output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RefusedLineTest,
+    ::testing::Values(
+        Refusal{
+            "UnknownOption", {"--bogus"}, "unknown option --bogus; usage: twinfeed [-h|--help]"},
+        Refusal{"UnknownShortOption", {"-x"}, "unknown option -x"},
+        Refusal{"Positional", {"start"}, "unexpected argument \"start\""},
+        Refusal{"ValueMissing", {"--start", "--interval"}, "--interval needs a value MS"},
+        Refusal{"ValueGivenToASwitch", {"--start=yes"}, "--start"},
+        Refusal{"IntervalLetters",
+                {"--interval", "fast"},
+                "--interval \"fast\": a whole number of milliseconds from 0 to 2147483647"},
+        Refusal{"IntervalFraction", {"--interval", "1.5"}, "--interval \"1.5\""},
+        Refusal{"IntervalNegative", {"--interval=-1"}, "--interval \"-1\""},
+        Refusal{"IntervalBlanks", {"--interval", " 200"}, "--interval \" 200\""},
+        Refusal{"IntervalTooLarge", {"--interval", "2147483648"}, "--interval \"2147483648\""},
+        Refusal{"ClearTimeTwoDigitHour",
+                {"--clear-time", "10:30"},
+                "--clear-time \"10:30\": a time H:MM from 0:00 to 9:59"},
+        Refusal{"ClearTimeMinutes", {"--clear-time", "7:60"}, "--clear-time \"7:60\""},
+        Refusal{"ClearTimeShort", {"--clear-time", "7:0"}, "--clear-time \"7:0\""},
+        Refusal{"RestartLetters",
+                {"--restart-after", "soon"},
+                "--restart-after \"soon\": a whole number of seconds from 0 to 86400"},
+        Refusal{"RestartTooLarge", {"--restart-after", "86401"}, "--restart-after \"86401\""},
+        Refusal{"EmptyLog", {"--log", ""}, "--log: a file path is needed"},
+        Refusal{"EmptyLogCopy", {"--log-copy="}, "--log-copy: a file path is needed"},
+        Refusal{"MissingSettings",
+                {"--settings", "/nonexistent/twinfeed.ini"},
+                "--settings: cannot read \"/nonexistent/twinfeed.ini\""},
+        Refusal{"QtOptionHeadless",
+                {"--headless", "--start", "-platform", "offscreen"},
+                "-platform is an option of the window; --headless runs without one"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CommandLine, HelpAndVersionAreForStandardOutput)
+{
+    for (const QStringList& arguments :
+         {QStringList{"-h"}, QStringList{"--help"}, QStringList{"--start", "--help"}}) {
+        const CommandLine line = parse(arguments);
+        EXPECT_EQ(line.outcome(), Outcome::Help);
+        EXPECT_TRUE(line.output().startsWith("Usage: twinfeed [options]"));
+        for (const char* option : {"--settings <FILE>", "--interval <MS>", "--log <FILE>",
+                                   "--log-copy <FILE>", "--clear-time <H:MM>", "--start",
+                                   "--headless", "--restart-after <SECONDS>", "-v, --version"})
+            EXPECT_TRUE(line.output().contains(QLatin1String(option))) << option;
+        EXPECT_FALSE(line.output().contains("platform")) << "Qt's options stay out of the help";
+    }
+    for (const char* option : {"-v", "--version"}) {
+        const CommandLine line = parse({option});
+        EXPECT_EQ(line.outcome(), Outcome::Version);
+        EXPECT_EQ(line.output(), "twinfeed " TWINFEED_VERSION "\n");
+    }
+}
+
+TEST(CommandLine, TheValuesAreTheTextsAnOperatorWouldType)
+{
+    const CommandLine line = parse({"--interval", "1", "--log", "relay.log", "--log-copy=old.log",
+                                    "--clear-time", "0:15", "--start", "--restart-after", "0"});
+    ASSERT_EQ(line.outcome(), Outcome::Run) << line.output().toStdString();
+    const app::StartOptions& options = line.options();
+    EXPECT_EQ(options.interval, "1");
+    EXPECT_EQ(options.logPath, "relay.log");
+    EXPECT_EQ(options.logCopyPath, "old.log");
+    EXPECT_EQ(options.clearTime, "0:15");
+    EXPECT_TRUE(options.start);
+    EXPECT_FALSE(options.headless);
+    EXPECT_EQ(options.restartAfter, 0);
+    EXPECT_FALSE(options.settings);
+
+    const CommandLine bare = parse({});
+    ASSERT_EQ(bare.outcome(), Outcome::Run);
+    EXPECT_FALSE(bare.options().interval) << "the window's own 200 stays";
+    EXPECT_FALSE(bare.options().logPath);
+    EXPECT_FALSE(bare.options().clearTime);
+    EXPECT_FALSE(bare.options().start);
+}
+
+TEST(CommandLine, TheRestartDelayIsTenHeadlessAndNoneWithAWindow)
+{
+    EXPECT_EQ(parse({}).options().restartAfter, 0);
+    EXPECT_EQ(parse({"--headless", "--start"}).options().restartAfter, 10);
+    EXPECT_EQ(parse({"--headless", "--restart-after", "1"}).options().restartAfter, 1);
+    EXPECT_EQ(parse({"--restart-after", "86400"}).options().restartAfter, 86400);
+}
+
+// Qt's own options of a window pass, for QApplication to act on.
+TEST(CommandLine, QtsWindowOptionsPass)
+{
+    const CommandLine line = parse({"-platform", "offscreen", "-style", "Fusion", "-reverse"});
+    EXPECT_EQ(line.outcome(), Outcome::Run) << line.output().toStdString();
+}
+
+TEST(CommandLine, SettingsAreReadFromTheNamedFileAsBytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("relay.conf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SRC\xe9\r\nT1\r\nT2 \r\nAVTO\r\n");
+    file.close();
+    const CommandLine line = parse({"--settings", path});
+    ASSERT_EQ(line.outcome(), Outcome::Run) << line.output().toStdString();
+    ASSERT_TRUE(line.options().settings);
+    EXPECT_EQ(line.options().settings->sourceQueue, "SRC\xe9");
+    EXPECT_EQ(line.options().settings->targetQueue2, "T2 ");
+    EXPECT_TRUE(line.options().settings->autoStart());
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("SRC\r\nT1\r\nT2\r\n");
+    file.close();
+    const CommandLine short_ = parse({"--settings", path});
+    EXPECT_EQ(short_.outcome(), Outcome::UsageError);
+    EXPECT_TRUE(short_.output().contains("is not four lines")) << short_.output().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// twinfeed --headless as a service runs it: settings from the command line alone, alerts on
+// standard error, progress on standard output, restarts after faults, ended by a signal.
+
+#include "QueueScene.h"
+#include "RunningProgram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+namespace {
+
+// twinfeed-qm on the scene's store; false when it failed.
+bool queueTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(TWINFEED_QM_TOOL, arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    HeadlessTest()
+    {
+        QDir(scene.path()).mkpath("run");
+        QDir(scene.path()).mkpath("state");
+    }
+
+    // Settings in a file of their own name, away from the program's working folder, which holds
+    // no twinfeed.ini.
+    QString settings(const QByteArray& lines)
+    {
+        const QString path = scene.path("relay.settings");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        return path;
+    }
+
+    std::unique_ptr<RunningProgram> start(const QStringList& arguments)
+    {
+        return std::make_unique<RunningProgram>(
+            TWINFEED_PROGRAM,
+            QStringList{"--headless", "--start", "--interval", "1", "--log", logPath(),
+                        "--log-copy", scene.path("copy.log"), "--clear-time",
+                        clearTimeAwayFromNow()} +
+                arguments,
+            programEnvironment(scene.path("state")), scene.path("run"));
+    }
+
+    QString logPath() const { return scene.path("relay.log"); }
+    QByteArray log() const { return readFile(logPath()); }
+
+    // Every message that a target holds, taken off it.
+    std::vector<QByteArray> drain(const std::string& queue)
+    {
+        std::vector<QByteArray> messages;
+        while (std::optional<QByteArray> message = scene.get(queue))
+            messages.push_back(*message);
+        return messages;
+    }
+
+    QueueScene scene;
+};
+
+TEST_F(HeadlessTest, RelaysWithSettingsFromTheCommandLineAndReportsProgress)
+{
+    for (const char* queue : {"IN", "OUT1", "OUT2"})
+        ASSERT_TRUE(queueTool({"define", queue}));
+    const QByteArrayList messages = {"first", "second | piped", "caf\xe9"};
+    for (const QByteArray& message : messages)
+        scene.put("IN", message);
+
+    auto program = start({"--settings", settings("IN\r\nOUT1\r\nOUT2\r\n\r\n")});
+    EXPECT_TRUE(program->outputHas("relaying IN to OUT1 and OUT2 every 1 ms, log " +
+                                   logPath().toLocal8Bit() + "\n"))
+        << program->out().toStdString() << program->errors().toStdString();
+    ASSERT_TRUE(program->waitFor([&] { return scene.depth("OUT2") == 3; }));
+    // The progress line comes at the end of its 10 s, once, and none follows while nothing moves.
+    EXPECT_TRUE(program->outputHas(" 3 messages relayed, ")) << program->out().toStdString();
+    EXPECT_EQ(program->end(SIGTERM), 0) << program->errors().toStdString();
+    EXPECT_EQ(program->out().count('\n'), 2) << program->out().toStdString();
+    EXPECT_EQ(program->errors(), "") << "nothing went wrong: nothing on standard error";
+
+    for (const char* target : {"OUT1", "OUT2"}) {
+        EXPECT_EQ(drain(target), std::vector<QByteArray>(messages.begin(), messages.end()));
+    }
+    const QByteArrayList lines = log().split('\n');
+    ASSERT_EQ(lines.size(), 5) << log().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("START EXECUTION with logging "));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i + 1].endsWith("|" + messages[i] + "||\r\r")) << lines[i + 1].data();
+    EXPECT_FALSE(QFile::exists(scene.path("run/twinfeed.ini")));
+}
+
+// What the window would have shown in its labels and boxes, one line each with its time; without
+// a restart to come the program ends with status 1.
+TEST_F(HeadlessTest, AFaultStopWithoutRestartEndsWithItsAlertsOnStandardError)
+{
+    scene.put("TEMP", "stays");
+    auto program =
+        start({"--settings", settings("TEMP\r\nNO_SUCH_QUEUE\r\nTEMP_TAGET2\r\nAVTO\r\n"),
+               "--restart-after", "0"});
+    EXPECT_EQ(program->finish(), 1) << program->errors().toStdString();
+    const QByteArrayList lines = program->errors().split('\n');
+    const QByteArray time = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2} ";
+    const char* const expected[] = {
+        "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive. "
+        "\\(ReasonCode = \\(2085\\) - MQRC_UNKNOWN_OBJECT_NAME\\)",
+        "Target1 bad [0-9/]+ [0-9:]+",
+        // The put to target 2 that follows in the same tick finds the relay stopped.
+        "Target2 bad [0-9/]+ [0-9:]+", "API RC: MQOPEN: CompCode =  2, Reason Code =  2085",
+        "the relay stopped for a fault and --restart-after is 0: ending"};
+    ASSERT_EQ(lines.size(), std::size(expected) + 1) << program->errors().toStdString();
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1("^" + time + expected[i] + "$"))
+                        .match(QString::fromLatin1(lines[int(i)]))
+                        .hasMatch())
+            << lines[int(i)].toStdString();
+    EXPECT_EQ(scene.depth("TEMP"), 1);
+}
+
+// A fault stop (target 1 refusing puts) and a queue manager that goes down and comes back: the
+// relay starts again by itself, and every message reaches both targets.
+TEST_F(HeadlessTest, RestartsAfterFaultsAndLosesNothing)
+{
+    auto program = start({"--restart-after", "1"});
+    scene.put("TEMP", "before");
+    ASSERT_TRUE(program->waitFor([&] { return scene.depth("TEMP_TAGET2") == 1; }));
+
+    ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET1", "--put", "inhibited"}));
+    scene.put("TEMP", "while refused");
+    EXPECT_TRUE(program->errorsHave("the relay stopped for a fault: Start again in 1 s"));
+    EXPECT_TRUE(program->waitFor([&] { return log().count("START EXECUTION") >= 3; }))
+        << "each restart is a Start of its own\n"
+        << log().toStdString();
+    ASSERT_TRUE(queueTool({"stop"}));
+    EXPECT_TRUE(program->errorsHave("QM MQCONN bad "));
+    ASSERT_TRUE(queueTool({"start"}));
+    ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET1", "--put", "enabled"}));
+    scene.put("TEMP", "after");
+
+    ASSERT_TRUE(program->waitFor([&] { return scene.depth("TEMP") == 0; }))
+        << program->errors().toStdString();
+    EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP_TAGET1") == 3; }));
+    EXPECT_EQ(program->end(SIGTERM), 0);
+    // At least once: target 2 may hold a copy more of the message that target 1 refused.
+    const std::set<QByteArray> all = {"before", "while refused", "after"};
+    EXPECT_EQ(drain("TEMP_TAGET1"), (std::vector<QByteArray>{"before", "while refused", "after"}));
+    const std::vector<QByteArray> target2 = drain("TEMP_TAGET2");
+    EXPECT_EQ(std::set<QByteArray>(target2.begin(), target2.end()), all);
+}
+
+TEST_F(HeadlessTest, WithoutStartOrAvtoNothingCouldStartItSoItIsAUsageError)
+{
+    auto program = std::make_unique<RunningProgram>(
+        TWINFEED_PROGRAM, QStringList{"--headless", "--log", logPath()},
+        programEnvironment(scene.path("state")), scene.path("run"));
+    EXPECT_EQ(program->finish(), 2);
+    EXPECT_TRUE(program->errors().startsWith("twinfeed: --headless needs --start"));
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+} // namespace
+
+namespace {
+
+// The window under Qt's offscreen platform, as the README's older recipe runs it: the same
+// command line, and nothing of the platform's own chatter on standard error.
+TEST_F(HeadlessTest, TheOffscreenWindowTakesTheSameLineWithoutPlatformNoise)
+{
+    scene.put("TEMP", "through the window");
+    QProcessEnvironment environment = programEnvironment(scene.path("state"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    RunningProgram program(TWINFEED_PROGRAM,
+                           {"--start", "--interval", "1", "--log", logPath(), "--clear-time",
+                            clearTimeAwayFromNow()},
+                           environment, scene.path("run"));
+    EXPECT_TRUE(program.waitFor([&] { return scene.depth("TEMP_TAGET2") == 1; }));
+    EXPECT_EQ(program.end(SIGTERM), 0);
+    EXPECT_EQ(program.errors(), "");
+    EXPECT_EQ(program.out(), "");
+    EXPECT_TRUE(log().startsWith("START EXECUTION with logging ")) << log().toStdString();
+}
+
+} // namespace
