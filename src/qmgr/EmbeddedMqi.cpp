@@ -9,21 +9,6 @@ using namespace mq;
 
 namespace {
 
-// Runs one call and reports its result; no exception leaves the queue manager.
-template <class Call> void report(PMQLONG CompCode, PMQLONG Reason, Call call)
-{
-    MQLONG reason = MQRC_UNEXPECTED_ERROR;
-    try {
-        reason = call();
-    } catch (...) {
-        reason = reasonForCurrentException();
-    }
-    if (CompCode)
-        *CompCode = completionCodeFor(reason);
-    if (Reason)
-        *Reason = reason;
-}
-
 void embeddedMQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
 {
     report(CompCode, Reason, [&] { return QueueManager::instance().connect(QMgrName, Hconn); });

@@ -1,7 +1,13 @@
 // The C entry points of libtwinfeed_mqi: the embedded queue manager as an MQI library, to be
-// loaded at run time like a queue manager product's own.
+// loaded at run time like a queue manager product's own (also under the name libmqm_r.so).
+// Every name an MQI binding looks up is here: the calls the queue manager does not implement
+// fail with MQRC_FUNCTION_NOT_SUPPORTED instead of being missing.
 
 #include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueInquiry.h"
+#include "qmgr/QueueManager.h"
+#include "qmgr/Reasons.h"
+#include "qmgr/StructureVersions.h"
 
 #ifdef _WIN32
 #define TWINFEED_MQI_EXPORT __declspec(dllexport)
@@ -10,6 +16,7 @@
 #endif
 
 using namespace mq;
+using qmgr::QueueManager;
 
 namespace {
 
@@ -17,6 +24,31 @@ const MqiEntryPoints& embedded()
 {
     static const MqiEntryPoints entryPoints = qmgr::embeddedEntryPoints();
     return entryPoints;
+}
+
+void notSupported(PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [] { return MQRC_FUNCTION_NOT_SUPPORTED; });
+}
+
+// MQPUT1: an open for output, the put and the close, as the MQI describes it.
+MQLONG putOne(MQHCONN hconn, MQOD* od, MQMD* md, MQPMO* pmo, MQLONG length, const void* buffer)
+{
+    QueueManager& queueManager = QueueManager::instance();
+    if (qmgr::checkObjectDescriptor(od) == MQRC_NONE && od->ObjectType != MQOT_Q)
+        return MQRC_OBJECT_TYPE_ERROR;
+    MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+    if (MQLONG reason = queueManager.open(hconn, od, MQOO_OUTPUT, &hobj))
+        return reason;
+    MQLONG reason = MQRC_UNEXPECTED_ERROR;
+    try {
+        reason = queueManager.put(hconn, hobj, md, pmo, length, buffer);
+    } catch (...) {
+        queueManager.close(hconn, &hobj, MQCO_NONE);
+        throw;
+    }
+    MQLONG closed = queueManager.close(hconn, &hobj, MQCO_NONE);
+    return qmgr::succeeded(reason) && closed != MQRC_NONE ? closed : reason;
 }
 
 } // namespace
@@ -28,10 +60,35 @@ TWINFEED_MQI_EXPORT void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCo
     embedded().MQCONN(QMgrName, Hconn, CompCode, Reason);
 }
 
+// Connect options are checked; a local connection is then made as MQCONN makes it.
+TWINFEED_MQI_EXPORT void MQCONNX(PMQCHAR QMgrName, PMQVOID ConnectOpts, PMQHCONN Hconn,
+                                 PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [&] {
+        if (MQLONG reason = qmgr::checkConnectOptions(static_cast<const MQCNO*>(ConnectOpts))) {
+            if (Hconn)
+                *Hconn = MQHC_DEF_HCONN;
+            return reason;
+        }
+        return QueueManager::instance().connect(QMgrName, Hconn);
+    });
+}
+
+TWINFEED_MQI_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    embedded().MQDISC(Hconn, CompCode, Reason);
+}
+
 TWINFEED_MQI_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj,
                                 PMQLONG CompCode, PMQLONG Reason)
 {
     embedded().MQOPEN(Hconn, ObjDesc, Options, Hobj, CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
+                                 PMQLONG Reason)
+{
+    embedded().MQCLOSE(Hconn, Hobj, Options, CompCode, Reason);
 }
 
 TWINFEED_MQI_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID GetMsgOpts,
@@ -49,15 +106,110 @@ TWINFEED_MQI_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQV
     embedded().MQPUT(Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer, CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
-                                 PMQLONG Reason)
+TWINFEED_MQI_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID ObjDesc, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
+                                MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode,
+                                PMQLONG Reason)
 {
-    embedded().MQCLOSE(Hconn, Hobj, Options, CompCode, Reason);
+    qmgr::report(CompCode, Reason, [&] {
+        return putOne(Hconn, static_cast<MQOD*>(ObjDesc), static_cast<MQMD*>(MsgDesc),
+                      static_cast<MQPMO*>(PutMsgOpts), BufferLength, Buffer);
+    });
 }
 
-TWINFEED_MQI_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_MQI_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                               MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength,
+                               PMQCHAR CharAttrs, PMQLONG CompCode, PMQLONG Reason)
 {
-    embedded().MQDISC(Hconn, CompCode, Reason);
+    qmgr::report(CompCode, Reason, [&] {
+        qmgr::InquiredObject object;
+        if (MQLONG reason = QueueManager::instance().inquire(Hconn, Hobj, object))
+            return reason;
+        return qmgr::answerInquiry(object, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+                                   CharAttrLength, CharAttrs);
+    });
+}
+
+// Callbacks (asynchronous consumption) are not implemented, so none is ever registered or
+// started: deregistering one, or stopping them, is done already. A binding does both on MQCLOSE.
+TWINFEED_MQI_EXPORT void MQCB(MQHCONN, MQLONG Operation, PMQVOID, MQHOBJ, PMQVOID, PMQVOID,
+                              PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [&] {
+        return Operation == MQOP_DEREGISTER ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED;
+    });
+}
+
+TWINFEED_MQI_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason,
+                 [&] { return Operation == MQOP_STOP ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED; });
+}
+
+// Not implemented: attribute changes, units of work (gets and puts outside syncpoint take effect
+// at once), status, publish/subscribe, message handles and properties.
+
+TWINFEED_MQI_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
+                               PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQBEGIN(MQHCONN, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQCMIT(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQBACK(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQSUB(MQHCONN, PMQVOID, PMQHOBJ, PMQHOBJ, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQSUBRQ(MQHCONN, MQHOBJ, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQCRTMH(MQHCONN, PMQVOID, PMQHMSG, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQDLTMH(MQHCONN, PMQHMSG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQSETMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, MQLONG, MQLONG,
+                                 PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQINQMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, PMQLONG, MQLONG,
+                                 PMQVOID, PMQLONG, PMQLONG CompCode, PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
+}
+
+TWINFEED_MQI_EXPORT void MQDLTMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQLONG CompCode,
+                                 PMQLONG Reason)
+{
+    notSupported(CompCode, Reason);
 }
 
 } // extern "C"

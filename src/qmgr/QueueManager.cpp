@@ -1,8 +1,10 @@
 #include "qmgr/QueueManager.h"
 
 #include "qmgr/ProcessContext.h"
+#include "qmgr/QueueInquiry.h"
 #include "qmgr/Reasons.h"
 #include "qmgr/StorePath.h"
+#include "qmgr/StructureVersions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,25 +46,12 @@ bool isLocalQueueManager(std::string_view name)
     return name.empty() || name == QueueManager::kName;
 }
 
-// A version-1 structure with its StrucId: the only version this queue manager reads.
-template <class Structure>
-bool isValid(const Structure* structure, const char (&strucId)[5], MQLONG version)
-{
-    return structure && std::memcmp(structure->StrucId, strucId, 4) == 0 &&
-           structure->Version == version;
-}
-
-bool allZero(const MQBYTE (&id)[MQ_MSG_ID_LENGTH])
-{
-    return std::all_of(id, id + MQ_MSG_ID_LENGTH, [](MQBYTE b) { return b == 0; });
-}
-
 constexpr MQLONG kInputOptions = MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE;
 constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE |
                                 MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
 constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | MQGMO_BROWSE_FIRST |
                                MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG |
-                               MQGMO_FAIL_IF_QUIESCING;
+                               MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT;
 constexpr MQLONG kPutOptions = MQPMO_NO_SYNCPOINT | MQPMO_DEFAULT_CONTEXT | MQPMO_NEW_MSG_ID |
                                MQPMO_NEW_CORREL_ID | MQPMO_FAIL_IF_QUIESCING;
 
@@ -74,6 +63,16 @@ MQLONG checkOpenOptions(MQLONG options)
     if ((options & ~kOpenOptions) || inputs > 1 || !access)
         return MQRC_OPTIONS_ERROR;
     return MQRC_NONE;
+}
+
+// The queue manager object is opened for MQINQ only.
+MQLONG checkQueueManagerOpenOptions(MQLONG options)
+{
+    if (options & ~kOpenOptions)
+        return MQRC_OPTIONS_ERROR;
+    if (options & (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT))
+        return MQRC_OPTION_NOT_VALID_FOR_TYPE;
+    return (options & MQOO_INQUIRE) ? MQRC_NONE : MQRC_OPTIONS_ERROR;
 }
 
 // Units of work are not supported: every get and put takes effect at once.
@@ -237,19 +236,22 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
         return reason;
     if (!hobj)
         return MQRC_HOBJ_ERROR;
-    if (!isValid(od, "OD  ", MQOD_VERSION_1))
-        return MQRC_OD_ERROR;
-    if (od->ObjectType != MQOT_Q)
+    if (MQLONG reason = checkObjectDescriptor(od))
+        return reason;
+    if (od->ObjectType != MQOT_Q && od->ObjectType != MQOT_Q_MGR)
         return MQRC_OBJECT_TYPE_ERROR;
-    if (MQLONG reason = checkOpenOptions(options))
+    bool queueManager = od->ObjectType == MQOT_Q_MGR;
+    if (MQLONG reason =
+            queueManager ? checkQueueManagerOpenOptions(options) : checkOpenOptions(options))
         return reason;
     if (!isLocalQueueManager(nameIn(od->ObjectQMgrName)))
         return MQRC_UNKNOWN_OBJECT_Q_MGR;
 
     std::string_view name = nameIn(od->ObjectName);
-    std::int64_t queueId = 0;
-    if (name.empty() || !connection->store->queue(name, &queueId))
-        return MQRC_UNKNOWN_OBJECT_NAME;
+    std::int64_t queueId = 0; // 0: the queue manager object
+    if (queueManager ? !isLocalQueueManager(name)
+                     : name.empty() || !connection->store->queue(name, &queueId))
+        return queueManager ? MQRC_UNKNOWN_OBJECT_Q_MGR : MQRC_UNKNOWN_OBJECT_NAME;
 
     Object object;
     object.hconn = hconn;
@@ -265,6 +267,8 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
     MQHOBJ handle = newHandle(m_objects, m_nextHobj);
     m_objects.emplace(handle, std::move(object));
     *hobj = handle;
+    writeOpenOutputs(od, queueManager ? std::string_view() : name, kName,
+                     queueManager ? MQOT_Q_MGR : MQOT_Q);
     return MQRC_NONE;
 }
 
@@ -276,10 +280,11 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
-    if (!isValid(md, "MD  ", MQMD_VERSION_1))
-        return MQRC_MD_ERROR;
-    if (!isValid(gmo, "GMO ", MQGMO_VERSION_1))
-        return MQRC_GMO_ERROR;
+    if (!object->queueId)
+        return MQRC_HOBJ_ERROR; // the queue manager object
+    GetSelection selection;
+    if (MQLONG reason = selection.read(md, gmo, kCodedCharSetId))
+        return reason;
     if (MQLONG reason = checkGetOptions(*gmo))
         return reason;
     bool browseFirst = gmo->Options & MQGMO_BROWSE_FIRST;
@@ -293,16 +298,11 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     if (!dataLength)
         return MQRC_DATA_LENGTH_ERROR;
 
-    // A version-1 MQGMO always selects by the MsgId and CorrelId of the MQMD; all zero is any.
-    MQBYTE msgId[MQ_MSG_ID_LENGTH];
-    MQBYTE correlId[MQ_CORREL_ID_LENGTH];
-    std::memcpy(msgId, md->MsgId, sizeof msgId);
-    std::memcpy(correlId, md->CorrelId, sizeof correlId);
     GetRequest request;
     request.epoch = connection->epoch;
     request.browse = browse;
-    request.msgId = allZero(msgId) ? nullptr : msgId;
-    request.correlId = allZero(correlId) ? nullptr : correlId;
+    request.msgId = selection.msgId();
+    request.correlId = selection.correlId();
     request.acceptTruncated = gmo->Options & MQGMO_ACCEPT_TRUNCATED_MSG;
     request.bufferLength = bufferLength;
     request.buffer = buffer;
@@ -318,16 +318,19 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     for (;;) {
         if (browse)
             request.after = object->cursor;
-        MQLONG reason = connection->store->get(object->queueId, request, result);
+        MQLONG reason = MQRC_NO_MSG_AVAILABLE;
+        if (!selection.matchesNothing())
+            reason = connection->store->get(object->queueId, request, result);
+        else if (MQLONG broken = connection->store->checkRunning(connection->epoch))
+            reason = broken;
         if (reason != MQRC_NO_MSG_AVAILABLE || !wait) {
             if (!succeeded(reason))
                 return reason;
             if (browse && reason != MQRC_TRUNCATED_MSG_FAILED)
                 object->cursor = result.position;
-            *md = result.md;
             *dataLength = result.dataLength;
             writePadded(gmo->ResolvedQName, nameIn(object->name));
-            return reason;
+            return selection.finish(result.md, result.dataLength, bufferLength, md, gmo, reason);
         }
         // Wait for a put of this process, or for a commit of another one, then look again. The
         // handles may have gone while the mutex was released.
@@ -352,10 +355,12 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
-    if (!isValid(md, "MD  ", MQMD_VERSION_1))
-        return MQRC_MD_ERROR;
-    if (!isValid(pmo, "PMO ", MQPMO_VERSION_1))
-        return MQRC_PMO_ERROR;
+    if (!object->queueId)
+        return MQRC_HOBJ_ERROR; // the queue manager object
+    if (MQLONG reason = checkPutDescriptor(md))
+        return reason;
+    if (MQLONG reason = checkPutMessageOptions(pmo))
+        return reason;
     if (MQLONG reason = checkPutOptions(pmo->Options))
         return reason;
     if (!(object->options & MQOO_OUTPUT))
@@ -403,6 +408,28 @@ MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
     m_objects.erase(*hobj);
     *hobj = MQHO_UNUSABLE_HOBJ;
     changed(); // a get waiting on this handle ends
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquired)
+{
+    std::lock_guard lock(m_mutex);
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = find(hconn, hobj, connection, object))
+        return reason;
+    Store::ReadTransaction read(*connection->store);
+    if (MQLONG reason = connection->store->checkRunning(connection->epoch))
+        return reason;
+    if (!(object->options & MQOO_INQUIRE))
+        return MQRC_NOT_OPEN_FOR_INQUIRE;
+    inquired.queueManager = object->queueId == 0;
+    if (inquired.queueManager)
+        return MQRC_NONE;
+    std::optional<QueueInfo> queue = connection->store->queue(nameIn(object->name));
+    if (!queue)
+        return MQRC_UNKNOWN_OBJECT_NAME; // deleted since the open
+    inquired.queue = std::move(*queue);
     return MQRC_NONE;
 }
 

@@ -14,15 +14,18 @@
 
 namespace qmgr {
 
+struct InquiredObject;
+
 // The embedded queue manager of this process: its connections and open objects, and one Store
 // per store file, kept open for the life of the process so that connecting again costs almost
 // nothing. One mutex guards all of it; a waiting MQGET releases it while it waits.
 //
 // Its name is "TWINFEED". Every MQCONN makes a connection of its own (no MQRC_ALREADY_CONNECTED),
-// usable from any thread. Version-1 structures only. No units of work: gets and puts take effect
-// at once, and MQGMO_SYNCPOINT / MQPMO_SYNCPOINT give MQRC_SYNCPOINT_NOT_AVAILABLE.
-// Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
-// into reason codes.
+// usable from any thread. Structures of every version that StructureVersions.h reads; the
+// relay uses version 1. The queue manager object (MQOT_Q_MGR) opens for MQINQ. No units of work:
+// gets and puts take effect at once, and MQGMO_SYNCPOINT / MQPMO_SYNCPOINT give
+// MQRC_SYNCPOINT_NOT_AVAILABLE. Each method returns the reason code of the call and may throw;
+// EmbeddedMqi turns exceptions into reason codes.
 class QueueManager {
 public:
     static constexpr char kName[] = "TWINFEED";
@@ -39,6 +42,8 @@ public:
     mq::MQLONG put(mq::MQHCONN hconn, mq::MQHOBJ hobj, mq::MQMD* md, mq::MQPMO* pmo,
                    mq::MQLONG bufferLength, const void* buffer);
     mq::MQLONG close(mq::MQHCONN hconn, mq::MQHOBJ* hobj, mq::MQLONG options);
+    // MQINQ's object: a handle opened with MQOO_INQUIRE.
+    mq::MQLONG inquire(mq::MQHCONN hconn, mq::MQHOBJ hobj, InquiredObject& inquired);
     mq::MQLONG disconnect(mq::MQHCONN* hconn);
 
     // Runs an administrative action on the store at path (opened when needed) and wakes waiting
@@ -53,7 +58,7 @@ private:
     };
     struct Object {
         mq::MQHCONN hconn = 0;
-        std::int64_t queueId = 0;
+        std::int64_t queueId = 0;                   // 0: the queue manager object
         mq::MQCHAR name[mq::MQ_Q_NAME_LENGTH] = {}; // blank-padded
         mq::MQLONG options = 0;
         Cursor cursor;

@@ -175,9 +175,14 @@ const ReasonCase kCases[] = {
      MqiFixture::failed(MQRC_UNKNOWN_OBJECT_Q_MGR)},
     {"OpenAnotherObjectType",
      [](MqiReasonTest& t) {
-         return t.openChanged([](MQOD& od) { od.ObjectType = MQOT_Q_MGR; }, MQOO_INQUIRE);
+         return t.openChanged([](MQOD& od) { od.ObjectType = MQOT_TOPIC; }, MQOO_INQUIRE);
      },
      MqiFixture::failed(MQRC_OBJECT_TYPE_ERROR)},
+    {"OpenTheQueueManagerByAnotherName",
+     [](MqiReasonTest& t) {
+         return t.openChanged([](MQOD& od) { od.ObjectType = MQOT_Q_MGR; }, MQOO_INQUIRE);
+     },
+     MqiFixture::failed(MQRC_UNKNOWN_OBJECT_Q_MGR)},
     {"OpenWithABadObjectDescriptor",
      [](MqiReasonTest& t) { return t.openChanged([](MQOD& od) { od.StrucId[0] = 'X'; }); },
      MqiFixture::failed(MQRC_OD_ERROR)},
