@@ -1,0 +1,880 @@
+/* An MQI program as a language binding is one: it carries its own structure definitions (written
+ * from the published layouts, not from the queue manager's C++ ones), loads the MQI library as
+ * libmqm_r.so from LD_LIBRARY_PATH, resolves every entry point a binding looks up, and works with
+ * MQCONNX and the newest structure versions. Where its layouts and the queue manager's differ, the
+ * fields it reads back are wrong and the checks fail.
+ *
+ * usage: mqi_binding_test TWINFEED_QM  (the path of twinfeed-qm, to define the queues) */
+
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+typedef int32_t MQLONG;
+typedef MQLONG MQHCONN;
+typedef MQLONG MQHOBJ;
+typedef int64_t MQHMSG;
+typedef void* MQPTR;
+
+typedef struct {
+    MQPTR VSPtr;
+    MQLONG VSOffset;
+    MQLONG VSBufSize;
+    MQLONG VSLength;
+    MQLONG VSCCSID;
+} MQCHARV;
+
+typedef struct {
+    char StrucId[4];
+    MQLONG Version;
+    MQLONG Options;
+    MQLONG ClientConnOffset;
+    MQPTR ClientConnPtr;
+} MQCNO;
+
+typedef struct {
+    char StrucId[4];
+    MQLONG Version;
+    MQLONG ObjectType;
+    char ObjectName[48];
+    char ObjectQMgrName[48];
+    char DynamicQName[48];
+    char AlternateUserId[12];
+    MQLONG RecsPresent;
+    MQLONG KnownDestCount;
+    MQLONG UnknownDestCount;
+    MQLONG InvalidDestCount;
+    MQLONG ObjectRecOffset;
+    MQLONG ResponseRecOffset;
+    MQPTR ObjectRecPtr;
+    MQPTR ResponseRecPtr;
+    unsigned char AlternateSecurityId[40];
+    char ResolvedQName[48];
+    char ResolvedQMgrName[48];
+    MQCHARV ObjectString;
+    MQCHARV SelectionString;
+    MQCHARV ResObjectString;
+    MQLONG ResolvedType;
+} MQOD;
+
+typedef struct {
+    char StrucId[4];
+    MQLONG Version;
+    MQLONG Report;
+    MQLONG MsgType;
+    MQLONG Expiry;
+    MQLONG Feedback;
+    MQLONG Encoding;
+    MQLONG CodedCharSetId;
+    char Format[8];
+    MQLONG Priority;
+    MQLONG Persistence;
+    unsigned char MsgId[24];
+    unsigned char CorrelId[24];
+    MQLONG BackoutCount;
+    char ReplyToQ[48];
+    char ReplyToQMgr[48];
+    char UserIdentifier[12];
+    unsigned char AccountingToken[32];
+    char ApplIdentityData[32];
+    MQLONG PutApplType;
+    char PutApplName[28];
+    char PutDate[8];
+    char PutTime[8];
+    char ApplOriginData[4];
+    unsigned char GroupId[24];
+    MQLONG MsgSeqNumber;
+    MQLONG Offset;
+    MQLONG MsgFlags;
+    MQLONG OriginalLength;
+} MQMD;
+
+typedef struct {
+    char StrucId[4];
+    MQLONG Version;
+    MQLONG Options;
+    MQLONG WaitInterval;
+    MQLONG Signal1;
+    MQLONG Signal2;
+    char ResolvedQName[48];
+    MQLONG MatchOptions;
+    char GroupStatus;
+    char SegmentStatus;
+    char Segmentation;
+    char Reserved1;
+    unsigned char MsgToken[16];
+    MQLONG ReturnedLength;
+    MQLONG Reserved2;
+    MQHMSG MsgHandle;
+} MQGMO;
+
+typedef struct {
+    char StrucId[4];
+    MQLONG Version;
+    MQLONG Options;
+    MQLONG Timeout;
+    MQHOBJ Context;
+    MQLONG KnownDestCount;
+    MQLONG UnknownDestCount;
+    MQLONG InvalidDestCount;
+    char ResolvedQName[48];
+    char ResolvedQMgrName[48];
+    MQLONG RecsPresent;
+    MQLONG PutMsgRecFields;
+    MQLONG PutMsgRecOffset;
+    MQLONG ResponseRecOffset;
+    MQPTR PutMsgRecPtr;
+    MQPTR ResponseRecPtr;
+    MQHMSG OriginalMsgHandle;
+    MQHMSG NewMsgHandle;
+    MQLONG Action;
+    MQLONG PubLevel;
+} MQPMO;
+
+/* The published lengths (64-bit) and the offsets that the versions begin at. */
+_Static_assert(sizeof(void*) == 8, "the lengths below are the 64-bit ones");
+_Static_assert(offsetof(MQCNO, ClientConnOffset) == 12, "MQCNO v1 is 12 bytes");
+_Static_assert(offsetof(MQOD, RecsPresent) == 168, "MQOD v1");
+_Static_assert(offsetof(MQOD, AlternateSecurityId) == 208, "MQOD v2");
+_Static_assert(offsetof(MQOD, ObjectString) == 344, "MQOD v3");
+_Static_assert(sizeof(MQOD) == 424, "MQOD v4");
+_Static_assert(offsetof(MQMD, GroupId) == 324, "MQMD v1");
+_Static_assert(sizeof(MQMD) == 364, "MQMD v2");
+_Static_assert(offsetof(MQGMO, MatchOptions) == 72, "MQGMO v1");
+_Static_assert(offsetof(MQGMO, MsgToken) == 80, "MQGMO v2");
+_Static_assert(offsetof(MQGMO, Reserved2) == 100, "MQGMO v3");
+_Static_assert(sizeof(MQGMO) == 112, "MQGMO v4");
+_Static_assert(offsetof(MQPMO, RecsPresent) == 128, "MQPMO v1");
+_Static_assert(offsetof(MQPMO, OriginalMsgHandle) == 160, "MQPMO v2");
+_Static_assert(sizeof(MQPMO) == 184, "MQPMO v3");
+
+enum {
+    MQCC_OK = 0,
+    MQCC_WARNING = 1,
+    MQCC_FAILED = 2,
+    MQOO_INPUT_SHARED = 2,
+    MQOO_BROWSE = 8,
+    MQOO_OUTPUT = 16,
+    MQOO_INQUIRE = 32,
+    MQOT_Q = 1,
+    MQOT_Q_MGR = 5,
+    MQGMO_SYNCPOINT = 2,
+    MQGMO_NO_SYNCPOINT = 4,
+    MQGMO_BROWSE_FIRST = 16,
+    MQGMO_BROWSE_NEXT = 32,
+    MQGMO_CONVERT = 0x4000,
+    MQMO_NONE = 0,
+    MQMO_MATCH_MSG_ID = 1,
+    MQMO_MATCH_CORREL_ID = 2,
+    MQMO_MATCH_GROUP_ID = 4,
+    MQMO_MATCH_MSG_TOKEN = 32,
+    MQPMO_SYNCPOINT = 2,
+    MQPMO_NO_SYNCPOINT = 4,
+    MQCNO_CLIENT_BINDING = 0x800,
+    MQENC_NATIVE = 546,
+    MQIA_CURRENT_Q_DEPTH = 3,
+    MQIA_MAX_Q_DEPTH = 15,
+    MQIA_INHIBIT_PUT = 10,
+    MQCA_Q_MGR_NAME = 2015,
+    MQCA_Q_NAME = 2016,
+    MQOP_START = 1,
+    MQOP_STOP = 4,
+    MQOP_REGISTER = 0x100,
+    MQOP_DEREGISTER = 0x200,
+};
+
+enum {
+    MQRC_NONE = 0,
+    MQRC_ENVIRONMENT_ERROR = 2012,
+    MQRC_MD_ERROR = 2026,
+    MQRC_NO_MSG_AVAILABLE = 2033,
+    MQRC_NOT_OPEN_FOR_INQUIRE = 2038,
+    MQRC_OBJECT_TYPE_ERROR = 2043,
+    MQRC_OD_ERROR = 2044,
+    MQRC_INT_ATTR_COUNT_TOO_SMALL = 2022,
+    MQRC_SELECTOR_ERROR = 2067,
+    MQRC_SYNCPOINT_NOT_AVAILABLE = 2072,
+    MQRC_NOT_CONVERTED = 2119,
+    MQRC_CNO_ERROR = 2139,
+    MQRC_PMO_ERROR = 2173,
+    MQRC_GMO_ERROR = 2186,
+    MQRC_MATCH_OPTIONS_ERROR = 2247,
+    MQRC_MSG_FLAGS_ERROR = 2249,
+    MQRC_WRONG_GMO_VERSION = 2256,
+    MQRC_WRONG_MD_VERSION = 2257,
+    MQRC_FUNCTION_NOT_SUPPORTED = 2298,
+};
+
+/* The initial values, with the newest Version. */
+static MQCNO cnoDefault(void)
+{
+    MQCNO cno = {{'C', 'N', 'O', ' '}, 1, 0, 0, NULL};
+    return cno;
+}
+
+static MQOD odDefault(const char* name)
+{
+    MQOD od;
+    memset(&od, 0, sizeof od);
+    memcpy(od.StrucId, "OD  ", 4);
+    od.Version = 4;
+    od.ObjectType = MQOT_Q;
+    memcpy(od.ObjectName, name, strlen(name)); /* NUL-padded, as a C caller fills it */
+    memcpy(od.DynamicQName, "AMQ.*", 5);
+    od.ObjectString.VSCCSID = od.SelectionString.VSCCSID = od.ResObjectString.VSCCSID = -3;
+    return od;
+}
+
+static MQMD mdDefault(void)
+{
+    MQMD md;
+    memset(&md, 0, sizeof md);
+    memcpy(md.StrucId, "MD  ", 4);
+    md.Version = 2;
+    md.MsgType = 8;
+    md.Expiry = -1;
+    md.Encoding = MQENC_NATIVE;
+    memcpy(md.Format, "MQSTR   ", 8);
+    md.Priority = -1;
+    md.Persistence = 2;
+    md.MsgSeqNumber = 1;
+    md.OriginalLength = -1;
+    return md;
+}
+
+static MQGMO gmoDefault(MQLONG options, MQLONG matchOptions)
+{
+    MQGMO gmo;
+    memset(&gmo, 0, sizeof gmo);
+    memcpy(gmo.StrucId, "GMO ", 4);
+    gmo.Version = 4;
+    gmo.Options = options;
+    memset(gmo.ResolvedQName, ' ', sizeof gmo.ResolvedQName);
+    gmo.MatchOptions = matchOptions;
+    gmo.GroupStatus = gmo.SegmentStatus = gmo.Segmentation = gmo.Reserved1 = ' ';
+    gmo.ReturnedLength = -1;
+    return gmo;
+}
+
+static MQPMO pmoDefault(MQLONG options)
+{
+    MQPMO pmo;
+    memset(&pmo, 0, sizeof pmo);
+    memcpy(pmo.StrucId, "PMO ", 4);
+    pmo.Version = 3;
+    pmo.Options = options;
+    pmo.Timeout = -1;
+    pmo.PubLevel = 9;
+    return pmo;
+}
+
+/* The entry points, resolved by name as a binding resolves them. */
+static struct {
+    void (*MQCONN)(char*, MQHCONN*, MQLONG*, MQLONG*);
+    void (*MQCONNX)(char*, MQCNO*, MQHCONN*, MQLONG*, MQLONG*);
+    void (*MQDISC)(MQHCONN*, MQLONG*, MQLONG*);
+    void (*MQOPEN)(MQHCONN, MQOD*, MQLONG, MQHOBJ*, MQLONG*, MQLONG*);
+    void (*MQCLOSE)(MQHCONN, MQHOBJ*, MQLONG, MQLONG*, MQLONG*);
+    void (*MQGET)(MQHCONN, MQHOBJ, MQMD*, MQGMO*, MQLONG, void*, MQLONG*, MQLONG*, MQLONG*);
+    void (*MQPUT)(MQHCONN, MQHOBJ, MQMD*, MQPMO*, MQLONG, void*, MQLONG*, MQLONG*);
+    void (*MQPUT1)(MQHCONN, MQOD*, MQMD*, MQPMO*, MQLONG, void*, MQLONG*, MQLONG*);
+    void (*MQINQ)(MQHCONN, MQHOBJ, MQLONG, MQLONG*, MQLONG, MQLONG*, MQLONG, char*, MQLONG*,
+                  MQLONG*);
+    void (*MQSET)(MQHCONN, MQHOBJ, MQLONG, MQLONG*, MQLONG, MQLONG*, MQLONG, char*, MQLONG*,
+                  MQLONG*);
+    void (*MQBEGIN)(MQHCONN, void*, MQLONG*, MQLONG*);
+    void (*MQCMIT)(MQHCONN, MQLONG*, MQLONG*);
+    void (*MQBACK)(MQHCONN, MQLONG*, MQLONG*);
+    void (*MQSTAT)(MQHCONN, MQLONG, void*, MQLONG*, MQLONG*);
+    void (*MQCB)(MQHCONN, MQLONG, void*, MQHOBJ, void*, void*, MQLONG*, MQLONG*);
+    void (*MQCTL)(MQHCONN, MQLONG, void*, MQLONG*, MQLONG*);
+    void (*MQSUB)(MQHCONN, void*, MQHOBJ*, MQHOBJ*, MQLONG*, MQLONG*);
+    void (*MQSUBRQ)(MQHCONN, MQHOBJ, MQLONG, void*, MQLONG*, MQLONG*);
+    void (*MQCRTMH)(MQHCONN, void*, MQHMSG*, MQLONG*, MQLONG*);
+    void (*MQDLTMH)(MQHCONN, MQHMSG*, void*, MQLONG*, MQLONG*);
+    void (*MQSETMP)(MQHCONN, MQHMSG, void*, void*, void*, MQLONG, MQLONG, void*, MQLONG*, MQLONG*);
+    void (*MQINQMP)(MQHCONN, MQHMSG, void*, void*, void*, MQLONG*, MQLONG, void*, MQLONG*, MQLONG*,
+                    MQLONG*);
+    void (*MQDLTMP)(MQHCONN, MQHMSG, void*, void*, MQLONG*, MQLONG*);
+} mqi;
+
+static const char* const kEntryPoints[] = {
+    "MQCONN", "MQCONNX", "MQDISC",  "MQOPEN",  "MQCLOSE", "MQGET",   "MQPUT",  "MQPUT1",
+    "MQINQ",  "MQSET",   "MQBEGIN", "MQCMIT",  "MQBACK",  "MQSTAT",  "MQCB",   "MQCTL",
+    "MQSUB",  "MQSUBRQ", "MQCRTMH", "MQDLTMH", "MQSETMP", "MQINQMP", "MQDLTMP"};
+_Static_assert(sizeof kEntryPoints / sizeof *kEntryPoints == sizeof mqi / sizeof(void (*)(void)),
+               "one name for each entry point");
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);          \
+            ++failures;                                                                            \
+        }                                                                                          \
+    } while (0)
+
+#define CHECK_RESULT(cc, rc, expectedCc, expectedRc)                                               \
+    do {                                                                                           \
+        if ((cc) != (expectedCc) || (rc) != (expectedRc)) {                                        \
+            fprintf(stderr, "%s:%d: CC %d reason %d, expected CC %d reason %d\n", __FILE__,        \
+                    __LINE__, (int)(cc), (int)(rc), (int)(expectedCc), (int)(expectedRc));         \
+            ++failures;                                                                            \
+        }                                                                                          \
+    } while (0)
+
+/* A blank-padded field holds exactly this text. */
+static int padded(const char* field, size_t length, const char* text)
+{
+    size_t n = strlen(text);
+    if (n > length || memcmp(field, text, n) != 0)
+        return 0;
+    for (size_t i = n; i < length; ++i)
+        if (field[i] != ' ')
+            return 0;
+    return 1;
+}
+
+static int removeEntry(const char* path, const struct stat* st, int flag, struct FTW* ftw)
+{
+    (void)st, (void)flag, (void)ftw;
+    return remove(path);
+}
+
+static int defineQueue(const char* twinfeedQm, const char* name, const char* maxDepth)
+{
+    char* argv[] = {(char*)twinfeedQm, "define", (char*)name, "--max-depth", (char*)maxDepth, NULL};
+    pid_t pid;
+    int status = 0;
+    if (posix_spawn(&pid, twinfeedQm, NULL, NULL, argv, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid)
+        return 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+static void putText(MQHCONN hconn, MQHOBJ hobj, const char* text, MQMD* md)
+{
+    MQPMO pmo = pmoDefault(MQPMO_NO_SYNCPOINT);
+    MQLONG cc, rc;
+    *md = mdDefault();
+    mqi.MQPUT(hconn, hobj, md, &pmo, (MQLONG)strlen(text), (void*)text, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(padded(pmo.ResolvedQName, 48, "Q1") && padded(pmo.ResolvedQMgrName, 48, "TWINFEED"));
+    CHECK(pmo.KnownDestCount == 1 && pmo.UnknownDestCount == 0 && pmo.InvalidDestCount == 0);
+}
+
+/* The message that a get with these options returns: its text, and the output fields of the
+ * version-2 MQMD and version-4 MQGMO. */
+static void checkGet(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, const char* text)
+{
+    char buffer[64];
+    MQLONG dataLength = -1, cc, rc;
+    mqi.MQGET(hconn, hobj, md, gmo, sizeof buffer, buffer, &dataLength, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(dataLength == (MQLONG)strlen(text) && memcmp(buffer, text, strlen(text)) == 0);
+    CHECK(gmo->ReturnedLength == dataLength);
+    CHECK(gmo->GroupStatus == ' ' && gmo->SegmentStatus == ' ');
+    CHECK(padded(gmo->ResolvedQName, 48, "Q1"));
+    CHECK(md->Version == 2 && memcmp(md->StrucId, "MD  ", 4) == 0);
+    CHECK(md->MsgSeqNumber == 1 && md->Offset == 0 && md->MsgFlags == 0 &&
+          md->OriginalLength == -1);
+    static const unsigned char kNone[24];
+    CHECK(memcmp(md->GroupId, kNone, 24) == 0);
+    CHECK(md->CodedCharSetId == 819 && padded(md->Format, 8, "MQSTR"));
+}
+
+static MQLONG inquireInteger(MQHCONN hconn, MQHOBJ hobj, MQLONG selector)
+{
+    MQLONG value = -99, cc, rc;
+    mqi.MQINQ(hconn, hobj, 1, &selector, 1, &value, 0, NULL, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    return value;
+}
+
+/* Connect, open, put, browse, get by MsgId, inquire, MQPUT1, close, disconnect. */
+static void runScenario(void)
+{
+    MQLONG cc, rc;
+    MQCNO cno = cnoDefault();
+    MQHCONN hconn = 0;
+    mqi.MQCONNX("TWINFEED", &cno, &hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+
+    MQOD od = odDefault("Q1");
+    MQHOBJ hobj = 0;
+    mqi.MQOPEN(hconn, &od, MQOO_INPUT_SHARED | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE, &hobj, &cc,
+               &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(padded(od.ResolvedQName, 48, "Q1") && padded(od.ResolvedQMgrName, 48, "TWINFEED"));
+    CHECK(od.ResolvedType == MQOT_Q && od.ResObjectString.VSLength == 0);
+
+    MQMD put[3];
+    putText(hconn, hobj, "first", &put[0]);
+    putText(hconn, hobj, "second", &put[1]);
+    putText(hconn, hobj, "third", &put[2]);
+    CHECK(memcmp(put[0].MsgId, "AMQ TWINFEED", 12) == 0 &&
+          memcmp(put[0].MsgId, put[2].MsgId, 24) != 0);
+
+    /* Without MatchOptions the ids left in the descriptor by one get select nothing. */
+    MQMD md = mdDefault();
+    MQGMO gmo = gmoDefault(MQGMO_BROWSE_FIRST, MQMO_NONE);
+    checkGet(hconn, hobj, &md, &gmo, "first");
+    gmo = gmoDefault(MQGMO_BROWSE_NEXT, MQMO_NONE);
+    checkGet(hconn, hobj, &md, &gmo, "second");
+    CHECK(memcmp(md.MsgId, put[1].MsgId, 24) == 0);
+
+    /* By MsgId alone: a CorrelId in the descriptor does not count. */
+    md = mdDefault();
+    memcpy(md.MsgId, put[2].MsgId, 24);
+    memset(md.CorrelId, 'x', 24);
+    gmo = gmoDefault(MQGMO_NO_SYNCPOINT, MQMO_MATCH_MSG_ID);
+    checkGet(hconn, hobj, &md, &gmo, "third");
+    CHECK(inquireInteger(hconn, hobj, MQIA_CURRENT_Q_DEPTH) == 2);
+    CHECK(inquireInteger(hconn, hobj, MQIA_MAX_Q_DEPTH) == 7);
+
+    /* Several attributes at once, and the name. */
+    MQLONG selectors[] = {MQIA_INHIBIT_PUT, MQCA_Q_NAME, MQIA_CURRENT_Q_DEPTH};
+    MQLONG values[2] = {-99, -99};
+    char name[48];
+    mqi.MQINQ(hconn, hobj, 3, selectors, 2, values, sizeof name, name, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(values[0] == 0 && values[1] == 2 && padded(name, sizeof name, "Q1"));
+
+    /* MQGMO_CONVERT: nothing to do when the CCSID and Encoding are the message's; else the
+     * message comes back as it is, with its own CCSID and a warning. */
+    md = mdDefault();
+    md.CodedCharSetId = 819;
+    gmo = gmoDefault(MQGMO_BROWSE_FIRST | MQGMO_CONVERT, MQMO_NONE);
+    checkGet(hconn, hobj, &md, &gmo, "first");
+    md = mdDefault();
+    md.CodedCharSetId = 1208;
+    gmo = gmoDefault(MQGMO_NO_SYNCPOINT | MQGMO_CONVERT, MQMO_NONE);
+    char buffer[16];
+    MQLONG dataLength = 0;
+    mqi.MQGET(hconn, hobj, &md, &gmo, sizeof buffer, buffer, &dataLength, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_WARNING, MQRC_NOT_CONVERTED);
+    CHECK(dataLength == 5 && memcmp(buffer, "first", 5) == 0 && md.CodedCharSetId == 819);
+    CHECK(inquireInteger(hconn, hobj, MQIA_CURRENT_Q_DEPTH) == 1);
+
+    /* MQPUT1 to another queue. */
+    MQOD od2 = odDefault("Q2");
+    MQMD md2 = mdDefault();
+    MQPMO pmo = pmoDefault(MQPMO_NO_SYNCPOINT);
+    mqi.MQPUT1(hconn, &od2, &md2, &pmo, 3, "one", &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(padded(od2.ResolvedQName, 48, "Q2") && padded(pmo.ResolvedQName, 48, "Q2"));
+    CHECK(memcmp(md2.MsgId, "AMQ TWINFEED", 12) == 0);
+    MQHOBJ inquire2 = 0;
+    od2 = odDefault("Q2");
+    mqi.MQOPEN(hconn, &od2, MQOO_INQUIRE, &inquire2, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(inquireInteger(hconn, inquire2, MQIA_CURRENT_Q_DEPTH) == 1);
+
+    /* The queue manager object, for its name. */
+    MQOD qmgrOd = odDefault("");
+    qmgrOd.ObjectType = MQOT_Q_MGR;
+    MQHOBJ qmgr = 0;
+    mqi.MQOPEN(hconn, &qmgrOd, MQOO_INQUIRE, &qmgr, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(qmgrOd.ResolvedType == MQOT_Q_MGR && padded(qmgrOd.ResolvedQMgrName, 48, "TWINFEED"));
+    MQLONG selector = MQCA_Q_MGR_NAME;
+    mqi.MQINQ(hconn, qmgr, 1, &selector, 0, NULL, sizeof name, name, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(padded(name, sizeof name, "TWINFEED"));
+
+    /* What a binding calls on MQCLOSE, then the close. */
+    mqi.MQCB(hconn, MQOP_DEREGISTER, NULL, hobj, NULL, NULL, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    mqi.MQCTL(hconn, MQOP_STOP, NULL, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    MQHOBJ handles[] = {hobj, inquire2, qmgr};
+    for (int i = 0; i < 3; ++i) {
+        mqi.MQCLOSE(hconn, &handles[i], 0, &cc, &rc);
+        CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+        CHECK(handles[i] == -1);
+    }
+    mqi.MQDISC(&hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(hconn == -1);
+}
+
+/* A version-1 caller's structures end where version 1 ends: nothing is written beyond. */
+static void runVersion1(void)
+{
+    enum { kGuard = 64 };
+    struct {
+        MQOD od;
+        unsigned char guard[kGuard];
+    } od;
+    struct {
+        MQMD md;
+        unsigned char guard[kGuard];
+    } md;
+    struct {
+        MQGMO gmo;
+        unsigned char guard[kGuard];
+    } gmo;
+    MQLONG cc, rc;
+    MQHCONN hconn = 0;
+    mqi.MQCONN("", &hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+
+    /* The bytes after each version-1 part are filled with a pattern that must survive. */
+    od.od = odDefault("Q1");
+    od.od.Version = 1;
+    memset((char*)&od + 168, 0xA5, sizeof od - 168);
+    MQHOBJ hobj = 0;
+    mqi.MQOPEN(hconn, &od.od, MQOO_BROWSE, &hobj, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+
+    md.md = mdDefault();
+    md.md.Version = 1;
+    memset((char*)&md + 324, 0xA5, sizeof md - 324);
+    gmo.gmo = gmoDefault(MQGMO_BROWSE_FIRST, MQMO_NONE);
+    gmo.gmo.Version = 1;
+    memset((char*)&gmo + 72, 0xA5, sizeof gmo - 72);
+    char buffer[16];
+    MQLONG dataLength = 0;
+    mqi.MQGET(hconn, hobj, &md.md, &gmo.gmo, sizeof buffer, buffer, &dataLength, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(md.md.Version == 1 && dataLength > 0);
+
+    const unsigned char* tails[] = {(unsigned char*)&od + 168, (unsigned char*)&md + 324,
+                                    (unsigned char*)&gmo + 72};
+    size_t lengths[] = {sizeof od - 168, sizeof md - 324, sizeof gmo - 72};
+    for (int i = 0; i < 3; ++i)
+        for (size_t j = 0; j < lengths[i]; ++j)
+            if (tails[i][j] != 0xA5) {
+                fprintf(stderr, "structure %d: byte %zu past version 1 written\n", i, j);
+                ++failures;
+                break;
+            }
+    mqi.MQDISC(&hconn, &cc, &rc);
+}
+
+/* The refused versions and options, and the calls that are not implemented. */
+enum Case {
+    ConnectOptionsBadStrucId,
+    ConnectOptionsForAClient,
+    ConnectOptionsWithAClientChannel,
+    OpenVersion5,
+    OpenVersion0,
+    OpenWithAnObjectString,
+    OpenWithASelectionString,
+    OpenADistributionList,
+    PutDescriptorVersion3,
+    PutASegment,
+    PutOptionsVersion4,
+    PutOptionsBadStrucId,
+    PutWithAMessageHandle,
+    PutWithSyncpoint,
+    GetOptionsVersion5,
+    GetOptionsBadStrucId,
+    GetWithUnknownMatchOptions,
+    GetByMsgTokenWithVersion2,
+    GetByMsgToken,
+    GetByGroupWithDescriptorVersion1,
+    GetByAGroupNoMessageIsIn,
+    GetWithAMessageHandle,
+    GetWithSyncpoint,
+    PutOneToTheQueueManager,
+    InquireAnUnknownSelector,
+    InquireTheQueueManagerForADepth,
+    InquireWithoutOpenForInquire,
+    InquireIntoTooFewIntegers,
+    RegisterACallback,
+    StartCallbacks,
+    Set,
+    Begin,
+    Commit,
+    Back,
+    Status,
+    Subscribe,
+    SubscriptionRequest,
+    CreateMessageHandle,
+    DeleteMessageHandle,
+    SetMessageProperty,
+    InquireMessageProperty,
+    DeleteMessageProperty,
+};
+
+static const struct {
+    enum Case which;
+    const char* name;
+    MQLONG cc;
+    MQLONG rc;
+} kCases[] = {
+    {ConnectOptionsBadStrucId, "ConnectOptionsBadStrucId", MQCC_FAILED, MQRC_CNO_ERROR},
+    {ConnectOptionsForAClient, "ConnectOptionsForAClient", MQCC_FAILED, MQRC_ENVIRONMENT_ERROR},
+    {ConnectOptionsWithAClientChannel, "ConnectOptionsWithAClientChannel", MQCC_FAILED,
+     MQRC_ENVIRONMENT_ERROR},
+    {OpenVersion5, "OpenVersion5", MQCC_FAILED, MQRC_OD_ERROR},
+    {OpenVersion0, "OpenVersion0", MQCC_FAILED, MQRC_OD_ERROR},
+    {OpenWithAnObjectString, "OpenWithAnObjectString", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {OpenWithASelectionString, "OpenWithASelectionString", MQCC_FAILED,
+     MQRC_FUNCTION_NOT_SUPPORTED},
+    {OpenADistributionList, "OpenADistributionList", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {PutDescriptorVersion3, "PutDescriptorVersion3", MQCC_FAILED, MQRC_MD_ERROR},
+    {PutASegment, "PutASegment", MQCC_FAILED, MQRC_MSG_FLAGS_ERROR},
+    {PutOptionsVersion4, "PutOptionsVersion4", MQCC_FAILED, MQRC_PMO_ERROR},
+    {PutOptionsBadStrucId, "PutOptionsBadStrucId", MQCC_FAILED, MQRC_PMO_ERROR},
+    {PutWithAMessageHandle, "PutWithAMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {PutWithSyncpoint, "PutWithSyncpoint", MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE},
+    {GetOptionsVersion5, "GetOptionsVersion5", MQCC_FAILED, MQRC_GMO_ERROR},
+    {GetOptionsBadStrucId, "GetOptionsBadStrucId", MQCC_FAILED, MQRC_GMO_ERROR},
+    {GetWithUnknownMatchOptions, "GetWithUnknownMatchOptions", MQCC_FAILED,
+     MQRC_MATCH_OPTIONS_ERROR},
+    {GetByMsgTokenWithVersion2, "GetByMsgTokenWithVersion2", MQCC_FAILED, MQRC_WRONG_GMO_VERSION},
+    {GetByMsgToken, "GetByMsgToken", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {GetByGroupWithDescriptorVersion1, "GetByGroupWithDescriptorVersion1", MQCC_FAILED,
+     MQRC_WRONG_MD_VERSION},
+    {GetByAGroupNoMessageIsIn, "GetByAGroupNoMessageIsIn", MQCC_FAILED, MQRC_NO_MSG_AVAILABLE},
+    {GetWithAMessageHandle, "GetWithAMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {GetWithSyncpoint, "GetWithSyncpoint", MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE},
+    {PutOneToTheQueueManager, "PutOneToTheQueueManager", MQCC_FAILED, MQRC_OBJECT_TYPE_ERROR},
+    {InquireAnUnknownSelector, "InquireAnUnknownSelector", MQCC_FAILED, MQRC_SELECTOR_ERROR},
+    {InquireTheQueueManagerForADepth, "InquireTheQueueManagerForADepth", MQCC_FAILED,
+     MQRC_SELECTOR_ERROR},
+    {InquireWithoutOpenForInquire, "InquireWithoutOpenForInquire", MQCC_FAILED,
+     MQRC_NOT_OPEN_FOR_INQUIRE},
+    {InquireIntoTooFewIntegers, "InquireIntoTooFewIntegers", MQCC_WARNING,
+     MQRC_INT_ATTR_COUNT_TOO_SMALL},
+    {RegisterACallback, "RegisterACallback", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {StartCallbacks, "StartCallbacks", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {Set, "Set", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {Begin, "Begin", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {Commit, "Commit", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {Back, "Back", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {Status, "Status", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {Subscribe, "Subscribe", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {SubscriptionRequest, "SubscriptionRequest", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {CreateMessageHandle, "CreateMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {DeleteMessageHandle, "DeleteMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {SetMessageProperty, "SetMessageProperty", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {InquireMessageProperty, "InquireMessageProperty", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+    {DeleteMessageProperty, "DeleteMessageProperty", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+};
+
+/* Runs one case on a connection with Q1 open for everything (holding a message) and Q2 open for
+ * output only. */
+static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG* cc, MQLONG* rc)
+{
+    MQCNO cno = cnoDefault();
+    MQOD od = odDefault("Q1");
+    MQMD md = mdDefault();
+    MQGMO gmo = gmoDefault(MQGMO_BROWSE_FIRST, MQMO_NONE);
+    MQPMO pmo = pmoDefault(MQPMO_NO_SYNCPOINT);
+    MQHCONN newHconn = 0;
+    MQHOBJ hobj = 0;
+    MQHMSG hmsg = 0;
+    MQLONG selector = MQIA_CURRENT_Q_DEPTH, value = 0, dataLength = 0;
+    char buffer[16];
+    char channel[8] = {0};
+
+    switch (which) {
+    case ConnectOptionsBadStrucId: memcpy(cno.StrucId, "CNX ", 4); break;
+    case ConnectOptionsForAClient: cno.Options = MQCNO_CLIENT_BINDING; break;
+    case ConnectOptionsWithAClientChannel:
+        cno.Version = 2;
+        cno.ClientConnPtr = channel;
+        break;
+    case OpenVersion5: od.Version = 5; break;
+    case OpenVersion0: od.Version = 0; break;
+    case OpenWithAnObjectString:
+        od.ObjectString.VSPtr = "a/topic";
+        od.ObjectString.VSLength = 7;
+        break;
+    case OpenWithASelectionString:
+        od.SelectionString.VSPtr = "Priority > 3";
+        od.SelectionString.VSLength = 12;
+        break;
+    case OpenADistributionList: od.RecsPresent = 2; break;
+    case PutDescriptorVersion3: md.Version = 3; break;
+    case PutASegment: md.MsgFlags = 2; break;
+    case PutOptionsVersion4: pmo.Version = 4; break;
+    case PutOptionsBadStrucId: memcpy(pmo.StrucId, "PMX ", 4); break;
+    case PutWithAMessageHandle: pmo.NewMsgHandle = 5; break;
+    case PutWithSyncpoint: pmo.Options = MQPMO_SYNCPOINT; break;
+    case GetOptionsVersion5: gmo.Version = 5; break;
+    case GetOptionsBadStrucId: memcpy(gmo.StrucId, "GMX ", 4); break;
+    case GetWithUnknownMatchOptions: gmo.MatchOptions = 0x10000; break;
+    case GetByMsgTokenWithVersion2:
+        gmo.Version = 2;
+        gmo.MatchOptions = MQMO_MATCH_MSG_TOKEN;
+        break;
+    case GetByMsgToken: gmo.MatchOptions = MQMO_MATCH_MSG_TOKEN; break;
+    case GetByGroupWithDescriptorVersion1:
+        md.Version = 1;
+        gmo.MatchOptions = MQMO_MATCH_GROUP_ID;
+        break;
+    case GetByAGroupNoMessageIsIn:
+        memset(md.GroupId, 'g', sizeof md.GroupId);
+        gmo.MatchOptions = MQMO_MATCH_GROUP_ID;
+        break;
+    case GetWithAMessageHandle: gmo.MsgHandle = 7; break;
+    case GetWithSyncpoint: gmo.Options = MQGMO_SYNCPOINT; break;
+    case PutOneToTheQueueManager: od.ObjectType = MQOT_Q_MGR; break;
+    default: break;
+    }
+
+    switch (which) {
+    case ConnectOptionsBadStrucId:
+    case ConnectOptionsForAClient:
+    case ConnectOptionsWithAClientChannel:
+        mqi.MQCONNX("", &cno, &newHconn, cc, rc);
+        if (*cc != MQCC_FAILED)
+            mqi.MQDISC(&newHconn, &(MQLONG){0}, &(MQLONG){0});
+        break;
+    case OpenVersion5:
+    case OpenVersion0:
+    case OpenWithAnObjectString:
+    case OpenWithASelectionString:
+    case OpenADistributionList:
+        mqi.MQOPEN(hconn, &od, MQOO_OUTPUT, &hobj, cc, rc);
+        if (*cc != MQCC_FAILED)
+            mqi.MQCLOSE(hconn, &hobj, 0, &(MQLONG){0}, &(MQLONG){0});
+        break;
+    case PutDescriptorVersion3:
+    case PutASegment:
+    case PutOptionsVersion4:
+    case PutOptionsBadStrucId:
+    case PutWithAMessageHandle:
+    case PutWithSyncpoint: mqi.MQPUT(hconn, q2, &md, &pmo, 1, "x", cc, rc); break;
+    case GetOptionsVersion5:
+    case GetOptionsBadStrucId:
+    case GetWithUnknownMatchOptions:
+    case GetByMsgTokenWithVersion2:
+    case GetByMsgToken:
+    case GetByGroupWithDescriptorVersion1:
+    case GetByAGroupNoMessageIsIn:
+    case GetWithAMessageHandle:
+    case GetWithSyncpoint:
+        mqi.MQGET(hconn, q1, &md, &gmo, sizeof buffer, buffer, &dataLength, cc, rc);
+        break;
+    case PutOneToTheQueueManager: mqi.MQPUT1(hconn, &od, &md, &pmo, 1, "x", cc, rc); break;
+    case InquireAnUnknownSelector:
+        selector = 1999;
+        mqi.MQINQ(hconn, q1, 1, &selector, 1, &value, 0, NULL, cc, rc);
+        break;
+    case InquireTheQueueManagerForADepth:
+        od = odDefault("");
+        od.ObjectType = MQOT_Q_MGR;
+        mqi.MQOPEN(hconn, &od, MQOO_INQUIRE, &hobj, cc, rc);
+        mqi.MQINQ(hconn, hobj, 1, &selector, 1, &value, 0, NULL, cc, rc);
+        mqi.MQCLOSE(hconn, &hobj, 0, &(MQLONG){0}, &(MQLONG){0});
+        break;
+    case InquireWithoutOpenForInquire:
+        mqi.MQINQ(hconn, q2, 1, &selector, 1, &value, 0, NULL, cc, rc);
+        break;
+    case InquireIntoTooFewIntegers:
+        mqi.MQINQ(hconn, q1, 1, &selector, 0, NULL, 0, NULL, cc, rc);
+        break;
+    case RegisterACallback: mqi.MQCB(hconn, MQOP_REGISTER, NULL, q1, &md, &gmo, cc, rc); break;
+    case StartCallbacks: mqi.MQCTL(hconn, MQOP_START, NULL, cc, rc); break;
+    case Set: mqi.MQSET(hconn, q1, 1, &selector, 1, &value, 0, NULL, cc, rc); break;
+    case Begin: mqi.MQBEGIN(hconn, NULL, cc, rc); break;
+    case Commit: mqi.MQCMIT(hconn, cc, rc); break;
+    case Back: mqi.MQBACK(hconn, cc, rc); break;
+    case Status: mqi.MQSTAT(hconn, 1, buffer, cc, rc); break;
+    case Subscribe: mqi.MQSUB(hconn, NULL, &hobj, &hobj, cc, rc); break;
+    case SubscriptionRequest: mqi.MQSUBRQ(hconn, hobj, 1, NULL, cc, rc); break;
+    case CreateMessageHandle: mqi.MQCRTMH(hconn, NULL, &hmsg, cc, rc); break;
+    case DeleteMessageHandle: mqi.MQDLTMH(hconn, &hmsg, NULL, cc, rc); break;
+    case SetMessageProperty:
+        mqi.MQSETMP(hconn, hmsg, NULL, NULL, NULL, 0, 1, buffer, cc, rc);
+        break;
+    case InquireMessageProperty:
+        mqi.MQINQMP(hconn, hmsg, NULL, NULL, NULL, &value, sizeof buffer, buffer, &dataLength, cc,
+                    rc);
+        break;
+    case DeleteMessageProperty: mqi.MQDLTMP(hconn, hmsg, NULL, NULL, cc, rc); break;
+    }
+}
+
+static void runCases(void)
+{
+    MQLONG cc, rc;
+    MQCNO cno = cnoDefault();
+    MQHCONN hconn = 0;
+    mqi.MQCONNX("", &cno, &hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    MQOD od = odDefault("Q1");
+    MQHOBJ q1 = 0, q2 = 0;
+    mqi.MQOPEN(hconn, &od, MQOO_INPUT_SHARED | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE, &q1, &cc,
+               &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    od = odDefault("Q2");
+    mqi.MQOPEN(hconn, &od, MQOO_OUTPUT, &q2, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    MQLONG depth = inquireInteger(hconn, q1, MQIA_CURRENT_Q_DEPTH);
+    CHECK(depth > 0);
+
+    for (size_t i = 0; i < sizeof kCases / sizeof *kCases; ++i) {
+        cc = rc = -99;
+        runCase(kCases[i].which, hconn, q1, q2, &cc, &rc);
+        if (cc != kCases[i].cc || rc != kCases[i].rc) {
+            fprintf(stderr, "%s: CC %d reason %d, expected CC %d reason %d\n", kCases[i].name,
+                    (int)cc, (int)rc, (int)kCases[i].cc, (int)kCases[i].rc);
+            ++failures;
+        }
+    }
+    /* Nothing refused took a message away or added one. */
+    CHECK(inquireInteger(hconn, q1, MQIA_CURRENT_Q_DEPTH) == depth);
+    mqi.MQDISC(&hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s TWINFEED_QM\n", argv[0]);
+        return 2;
+    }
+    void* library = dlopen("libmqm_r.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        fprintf(stderr, "libmqm_r.so not loaded: %s\n", dlerror());
+        return 1;
+    }
+    void (**slots)(void) = (void (**)(void)) & mqi;
+    for (size_t i = 0; i < sizeof kEntryPoints / sizeof *kEntryPoints; ++i) {
+        *(void**)&slots[i] = dlsym(library, kEntryPoints[i]);
+        if (!slots[i]) {
+            fprintf(stderr, "entry point %s missing\n", kEntryPoints[i]);
+            return 1;
+        }
+    }
+
+    char folder[] = "/tmp/twinfeed-binding-XXXXXX";
+    if (!mkdtemp(folder)) {
+        perror("mkdtemp");
+        return 1;
+    }
+    char store[sizeof folder + 16];
+    snprintf(store, sizeof store, "%s/qmgr.db", folder);
+    setenv("TWINFEED_QM_STORE", store, 1);
+    if (!defineQueue(argv[1], "Q1", "7") || !defineQueue(argv[1], "Q2", "5000")) {
+        fprintf(stderr, "the queues could not be defined with %s\n", argv[1]);
+        ++failures;
+    } else {
+        runScenario();
+        runVersion1();
+        runCases();
+    }
+    nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
+    if (failures)
+        fprintf(stderr, "%d checks failed\n", failures);
+    else
+        printf("all checks passed\n");
+    return failures ? 1 : 0;
+}
