@@ -6,10 +6,12 @@
 // twinfeed-qm now and then while the relay runs, lets a last relay empty the source, drains both
 // targets and reads the activity log. Then it prints one line:
 //
-//   seed (of the random moments, to run the same again) seeded kills flaps lost1 lost2 dup1 dup2
-//   unexpected order1 order2 log-missing log-doubled log-unreadable store
+//   seed (of the random moments, to run the same again) seeded kills flaps bad-exits lost1 lost2
+//   dup1 dup2 unexpected order1 order2 log-missing log-doubled log-unreadable store
 //
 // What the figures count, under the relay's at-least-once delivery:
+// - bad-exits: relay runs that ended before their kill (a crash, a sanitizer's report), and a
+//   last run that did not end its SIGTERM with exit status 0.
 // - lostN: seeded messages of which target N holds no copy.
 // - dupN: the copies on target N beyond the first of each message. A kill, or a queue manager
 //   stop, between a put and the removing get leaves the message on the source, so it is put again:
@@ -27,8 +29,9 @@
 // - log-unreadable: log bytes that are no record (a torn or foreign line).
 // - store: the result of PRAGMA integrity_check on the store afterwards ("ok").
 //
-// Exit status 0 when nothing was lost and nothing unexpected came, the order and the log hold and
-// the store is whole; 1 otherwise; 2 on a usage error or when a program could not be run.
+// Exit status 0 when nothing was lost and nothing unexpected came, every relay ended as it should,
+// the order and the log hold and the store is whole; 1 otherwise; 2 on a usage error or when a
+// program could not be run.
 
 #include "files/LogReader.h"
 
@@ -179,11 +182,18 @@ private:
             throw Failure("cannot run " + m_options.relay.toStdString());
     }
 
+    // Ends the relay with signal. A relay that ended before it (a crash, a sanitizer's report) or
+    // did not end a SIGTERM with exit status 0 is a bad exit; its standard error is kept.
     void endRelay(int signal)
     {
-        ::kill(pid_t(m_relay.processId()), signal);
-        if (!m_relay.waitForFinished(30000))
+        const bool ranOn = !m_relay.waitForFinished(0);
+        if (ranOn)
+            ::kill(pid_t(m_relay.processId()), signal);
+        if (ranOn && !m_relay.waitForFinished(30000))
             throw Failure("the relay did not end");
+        if (!ranOn || (signal != SIGKILL &&
+                       (m_relay.exitStatus() != QProcess::NormalExit || m_relay.exitCode() != 0)))
+            ++m_badExits;
     }
 
     void flap()
@@ -297,18 +307,20 @@ private:
         }
         const QByteArray store = integrity();
 
-        std::printf(
-            "seed=%u seeded=%d kills=%d flaps=%d lost1=%d lost2=%d dup1=%d dup2=%d unexpected=%d "
-            "order1=%d order2=%d log-missing=%d log-doubled=%d log-unreadable=%d "
-            "store=%s\n",
-            m_options.seed, m_options.messages, m_kills, m_flaps, target1.lost, target2.lost,
-            target1.duplicates, target2.duplicates, unexpected, target1.orderViolations,
-            target2.orderViolations, logMissing, logDoubled, unreadable, store.constData());
+        std::printf("seed=%u seeded=%d kills=%d flaps=%d bad-exits=%d lost1=%d lost2=%d dup1=%d "
+                    "dup2=%d unexpected=%d "
+                    "order1=%d order2=%d log-missing=%d log-doubled=%d log-unreadable=%d "
+                    "store=%s\n",
+                    m_options.seed, m_options.messages, m_kills, m_flaps, m_badExits, target1.lost,
+                    target2.lost, target1.duplicates, target2.duplicates, unexpected,
+                    target1.orderViolations, target2.orderViolations, logMissing, logDoubled,
+                    unreadable, store.constData());
         if (left > 0)
             std::fprintf(stderr, "twinfeed-soak: %lld messages stayed on the source\n", left);
-        const bool sound = target1.lost == 0 && target2.lost == 0 && unexpected == 0 &&
-                           target1.orderViolations == 0 && target2.orderViolations == 0 &&
-                           logMissing == 0 && logDoubled == 0 && unreadable == 0 && store == "ok";
+        const bool sound = m_badExits == 0 && target1.lost == 0 && target2.lost == 0 &&
+                           unexpected == 0 && target1.orderViolations == 0 &&
+                           target2.orderViolations == 0 && logMissing == 0 && logDoubled == 0 &&
+                           unreadable == 0 && store == "ok";
         if (!sound)
             std::fprintf(stderr, "twinfeed-soak: the relay's standard error is in %s\n",
                          qPrintable(m_folder.filePath("twinfeed.err")));
@@ -326,6 +338,7 @@ private:
     QProcess m_relay;
     int m_kills = 0;
     int m_flaps = 0;
+    int m_badExits = 0;
 };
 
 } // namespace
