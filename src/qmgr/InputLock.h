@@ -1,13 +1,56 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qmgr {
 
+// The file beside a store that its processes share: "<store>-input-locks". Its byte at offset
+// queueId is locked by the input handles of that queue (see InputLock); its first 8 bytes,
+// mapped into memory, count the changes to the queue definitions and the queue manager's state,
+// so that a process knows without reading the store whether what it keeps of them is still
+// right. Created with the mode of the store file. One per store and process; thread-safe.
+class LockFile {
+public:
+    // Throws std::system_error when the file cannot be opened.
+    LockFile(const std::string& storePath, unsigned mode);
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    // The count of changes, or nullopt when it cannot be shared here (whoever keeps a copy of the
+    // definitions must then read them again each time).
+    std::optional<std::uint64_t> changes() const;
+    // Called after each committed change of definitions or state.
+    void countChange();
+
+#ifdef _WIN32
+    using Descriptor = void*;
+#else
+    using Descriptor = int;
+#endif
+    // A descriptor of the file holding no lock: open ones are reused, as opening costs more
+    // than the lock.
+    Descriptor take();
+    // A descriptor whose lock has been released.
+    void giveBack(Descriptor descriptor);
+
+private:
+    std::string m_path;
+    unsigned m_mode = 0;
+    std::uint64_t* m_counter = nullptr; // in the shared mapping, used through std::atomic_ref
+    std::mutex m_mutex;
+    std::vector<Descriptor> m_spare;
+};
+
 // Input exclusivity between handles of any process: an input handle holds a lock on one byte
-// (the queue's id) of a lock file beside the store, shared for MQOO_INPUT_SHARED and exclusive
-// for MQOO_INPUT_EXCLUSIVE. The locks belong to the open file, so a killed process leaves none.
+// (the queue's id) of the store's LockFile, shared for MQOO_INPUT_SHARED and exclusive for
+// MQOO_INPUT_EXCLUSIVE. Each handle locks through a descriptor of its own: the locks belong to
+// the open file, so two handles of one process conflict as two processes do, and a killed
+// process leaves none.
 class InputLock {
 public:
     enum class Mode { Shared, Exclusive };
@@ -18,17 +61,15 @@ public:
     ~InputLock();
 
     // False when another handle holds a conflicting lock. Throws std::system_error when the lock
-    // file cannot be opened.
-    bool acquire(const std::string& storePath, std::int64_t queueId, Mode mode);
+    // file cannot be opened. The file outlives the lock.
+    bool acquire(LockFile& file, std::int64_t queueId, Mode mode);
 
 private:
-    void release();
+    void release() noexcept;
 
-#ifdef _WIN32
-    void* m_file = nullptr;
-#else
-    int m_fd = -1;
-#endif
+    LockFile* m_file = nullptr;
+    LockFile::Descriptor m_descriptor{};
+    std::int64_t m_queueId = 0;
 };
 
 } // namespace qmgr

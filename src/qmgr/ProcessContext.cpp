@@ -83,18 +83,31 @@ void writePutDateTime(mq::MQCHAR (&date)[mq::MQ_PUT_DATE_LENGTH],
                       mq::MQCHAR (&time)[mq::MQ_PUT_TIME_LENGTH])
 {
     using namespace std::chrono;
+    // "YYYYMMDDHHMMSS" changes once a second: formatted then, and kept per thread, so that a put
+    // only writes the hundredths.
+    struct Second {
+        sys_seconds at{seconds(-1)};
+        char text[32] = {};
+    };
+    thread_local Second second;
     auto now = floor<milliseconds>(system_clock::now());
-    auto day = floor<days>(now);
-    year_month_day ymd(day);
-    hh_mm_ss hms(now - day);
-    char text[32];
-    std::snprintf(
-        text, sizeof text, "%04d%02u%02u%02ld%02ld%02ld%02ld", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-        static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
-        static_cast<long>(hms.seconds().count()), static_cast<long>(hms.subseconds().count() / 10));
-    std::memcpy(date, text, mq::MQ_PUT_DATE_LENGTH);
-    std::memcpy(time, text + mq::MQ_PUT_DATE_LENGTH, mq::MQ_PUT_TIME_LENGTH);
+    auto at = floor<seconds>(now);
+    if (at != second.at) {
+        auto day = floor<days>(at);
+        year_month_day ymd(day);
+        hh_mm_ss hms(at - day);
+        std::snprintf(second.text, sizeof second.text, "%04d%02u%02u%02ld%02ld%02ld",
+                      static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                      static_cast<unsigned>(ymd.day()), static_cast<long>(hms.hours().count()),
+                      static_cast<long>(hms.minutes().count()),
+                      static_cast<long>(hms.seconds().count()));
+        second.at = at;
+    }
+    auto hundredths = static_cast<int>((now - at).count() / 10);
+    std::memcpy(date, second.text, mq::MQ_PUT_DATE_LENGTH);
+    std::memcpy(time, second.text + mq::MQ_PUT_DATE_LENGTH, mq::MQ_PUT_TIME_LENGTH - 2);
+    time[mq::MQ_PUT_TIME_LENGTH - 2] = static_cast<mq::MQCHAR>('0' + hundredths / 10);
+    time[mq::MQ_PUT_TIME_LENGTH - 1] = static_cast<mq::MQCHAR>('0' + hundredths % 10);
 }
 
 } // namespace qmgr

@@ -157,7 +157,7 @@ Store* QueueManager::storeFor(const std::string& path)
     std::unique_ptr<Store>& store = m_stores[path];
     if (!store) {
         try {
-            store = std::make_unique<Store>(path);
+            store = std::make_unique<Store>(path, path == defaultStorePath());
         } catch (...) {
             m_stores.erase(path);
             return nullptr;
@@ -220,7 +220,7 @@ MQLONG QueueManager::connect(const MQCHAR* qMgrName, MQHCONN* hconn)
     if (status.stopped)
         return MQRC_Q_MGR_NOT_AVAILABLE;
     MQHCONN handle = newHandle(m_connections, m_nextHconn);
-    m_connections[handle] = {store, path, status.epoch};
+    m_connections[handle] = {store, status.epoch};
     *hconn = handle;
     return MQRC_NONE;
 }
@@ -231,7 +231,6 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
     Connection* connection = nullptr;
     if (MQLONG reason = find(hconn, connection))
         return reason;
-    Store::ReadTransaction read(*connection->store);
     if (MQLONG reason = connection->store->checkRunning(connection->epoch))
         return reason;
     if (!hobj)
@@ -248,20 +247,19 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
         return MQRC_UNKNOWN_OBJECT_Q_MGR;
 
     std::string_view name = nameIn(od->ObjectName);
-    std::int64_t queueId = 0; // 0: the queue manager object
-    if (queueManager ? !isLocalQueueManager(name)
-                     : name.empty() || !connection->store->queue(name, &queueId))
+    std::optional<std::int64_t> queueId = 0; // 0: the queue manager object
+    if (queueManager ? !isLocalQueueManager(name) : !(queueId = connection->store->queueId(name)))
         return queueManager ? MQRC_UNKNOWN_OBJECT_Q_MGR : MQRC_UNKNOWN_OBJECT_NAME;
 
     Object object;
     object.hconn = hconn;
-    object.queueId = queueId;
+    object.queueId = *queueId;
     writePadded(object.name, name);
     object.options = options;
     if (options & kInputOptions) {
         auto mode =
             (options & MQOO_INPUT_EXCLUSIVE) ? InputLock::Mode::Exclusive : InputLock::Mode::Shared;
-        if (!object.inputLock.acquire(connection->storePath, queueId, mode))
+        if (!object.inputLock.acquire(connection->store->lockFile(), *queueId, mode))
             return MQRC_OBJECT_IN_USE;
     }
     MQHOBJ handle = newHandle(m_objects, m_nextHobj);

@@ -53,7 +53,6 @@ public:
 private:
     struct Connection {
         Store* store = nullptr;
-        std::string storePath;
         std::int64_t epoch = 0;
     };
     struct Object {

@@ -1,17 +1,21 @@
 #include "qmgr/Store.h"
 
+#include "qmgr/InputLock.h"
+#include "qmgr/MessageRow.h"
 #include "qmgr/Reasons.h"
 #include "qmgr/Statement.h"
 #include "qmgr/StoreError.h"
 #include "qmgr/WalCheckpointer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,13 +30,37 @@ constexpr int kBusyTimeoutMs = 10000;
 // How long a process without connections waits before it checkpoints what it wrote.
 constexpr std::chrono::milliseconds kIdleCheckpointDelay{500};
 
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS queue_manager(
+// The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
+// AUTOINCREMENT and whose MsgIds were all indexed; a store in it is converted when opened.
+constexpr int kSchemaVersion = 1;
+
+// Message ids are never reused, and rise in put order: a new message takes one more than the
+// highest id in the table or than last_message_id, the highest id ever removed from its top.
+// A MsgId that the queue manager made encodes the message's id (msg_id is NULL then); only the
+// MsgIds that putters gave are indexed.
+constexpr const char* kMessagesTable = R"(
+CREATE TABLE messages(
+    id INTEGER PRIMARY KEY,
+    queue_id INTEGER NOT NULL,
+    rank INTEGER NOT NULL,
+    msg_id BLOB,
+    correl_id BLOB NOT NULL,
+    persistent INTEGER NOT NULL,
+    descriptor BLOB NOT NULL,
+    data BLOB NOT NULL);
+)";
+constexpr const char* kMessageIndexes = R"(
+CREATE INDEX messages_in_order ON messages(queue_id, rank, id);
+CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank) WHERE msg_id IS NOT NULL;
+)";
+constexpr const char* kOtherTables = R"(
+CREATE TABLE queue_manager(
     id INTEGER PRIMARY KEY CHECK (id = 1),
     stopped INTEGER NOT NULL DEFAULT 0,
-    epoch INTEGER NOT NULL DEFAULT 0);
-INSERT OR IGNORE INTO queue_manager(id) VALUES (1);
-CREATE TABLE IF NOT EXISTS queues(
+    epoch INTEGER NOT NULL DEFAULT 0,
+    last_message_id INTEGER NOT NULL DEFAULT 0);
+INSERT INTO queue_manager(id) VALUES (1);
+CREATE TABLE queues(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL UNIQUE,
     max_depth INTEGER NOT NULL,
@@ -42,43 +70,104 @@ CREATE TABLE IF NOT EXISTS queues(
     def_priority INTEGER NOT NULL,
     def_persistence INTEGER NOT NULL,
     depth INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS messages(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    queue_id INTEGER NOT NULL,
-    rank INTEGER NOT NULL,
-    msg_id BLOB NOT NULL,
-    correl_id BLOB NOT NULL,
-    persistent INTEGER NOT NULL,
-    descriptor BLOB NOT NULL,
-    data BLOB NOT NULL);
-CREATE INDEX IF NOT EXISTS messages_in_order ON messages(queue_id, rank, id);
-CREATE INDEX IF NOT EXISTS messages_by_msg_id ON messages(queue_id, msg_id, rank);
+)";
+// From the first format: the messages keep their ids, MsgIds (all indexed, as given) and order.
+constexpr const char* kFromFirstFormat = R"(
+ALTER TABLE queue_manager ADD COLUMN last_message_id INTEGER NOT NULL DEFAULT 0;
+UPDATE queue_manager SET last_message_id =
+    coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'messages'), 0);
+ALTER TABLE messages RENAME TO first_format_messages;
+DROP INDEX messages_in_order;
+DROP INDEX messages_by_msg_id;
+)";
+constexpr const char* kFromFirstFormatMessages = R"(
+INSERT INTO messages SELECT id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data
+    FROM first_format_messages;
+DROP TABLE first_format_messages;
 )";
 
-constexpr const char* kFirstMessage =
-    "SELECT id, rank, persistent, descriptor, data FROM messages WHERE queue_id = ?1 "
-    "AND (rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) ";
+constexpr const char* kSelectMessage =
+    "SELECT id, rank, persistent, descriptor, data FROM messages ";
+constexpr const char* kAfterCursor =
+    "queue_id = ?1 AND (rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) ";
 constexpr const char* kInDeliveryOrder = "ORDER BY rank, id LIMIT 1";
 
 constexpr const char* kQueueColumns =
     "name, max_depth, max_msg_length, inhibit_put, inhibit_get, def_priority, def_persistence, "
     "depth, id";
 
-// Folders created owner-only (0700), the file owner read-write (0600); SQLite gives its -wal and
-// -shm files the permissions of the database file.
-void prepareFile(const std::string& path)
+// Why the store at path cannot be used, for the operator.
+std::string describe(const std::string& path, int code, int systemErrno, const std::string& detail)
+{
+    if (systemErrno == ENOSPC || (code & 0xff) == SQLITE_FULL)
+        return "no space left for the store " + path;
+    switch (code & 0xff) {
+    case SQLITE_READONLY: return "the store " + path + " is read-only";
+    case SQLITE_PERM: return "the store " + path + " is read-only";
+    case SQLITE_NOTADB: return path + " is not a store";
+    case SQLITE_CORRUPT: return "the store " + path + " is damaged";
+    default: return "the store " + path + " cannot be opened: " + detail;
+    }
+}
+
+[[noreturn]] void refuse(const std::string& path, int code, int systemErrno,
+                         const std::string& detail = {})
+{
+    throw StoreError(code, describe(path, code, systemErrno, detail));
+}
+
+// Makes sure the store can be opened for reading and writing before SQLite opens it: SQLite
+// would fall back to read-only, and make side files that stay read-only after the store's mode
+// is mended. The folder is made owner-only (0700) when asked, the file owner read-write (0600).
+// Returns the store file's mode, which its side files take too (SQLite gives its -wal and -shm
+// files the mode of the database file).
+unsigned prepareFile(const std::string& path, bool createFolder)
 {
     namespace fs = std::filesystem;
     fs::path file(path);
     fs::path folder = file.parent_path();
-    if (!folder.empty() && !fs::exists(folder)) {
-        fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    std::error_code error;
+    if (!folder.empty() && !fs::exists(folder, error)) {
+        if (!createFolder)
+            throw StoreError(SQLITE_CANTOPEN, "the folder of the store " + path + " is missing");
+        fs::create_directories(folder, error);
+        if (error)
+            refuse(path, SQLITE_CANTOPEN, error.value(), error.message());
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     }
-#ifndef _WIN32
+#ifdef _WIN32
+    return 0600;
+#else
+    auto failed = [&](int code) {
+        int number = errno;
+        if (number == EACCES || number == EPERM || number == EROFS)
+            refuse(path, SQLITE_READONLY, number);
+        if (number == ENOENT)
+            throw StoreError(SQLITE_CANTOPEN, "the folder of the store " + path + " is missing");
+        if (number == EISDIR)
+            refuse(path, SQLITE_NOTADB, number);
+        refuse(path, code, number, std::strerror(number));
+    };
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        failed(SQLITE_CANTOPEN);
+    struct stat status = {};
+    int statted = ::fstat(fd, &status);
+    ::close(fd);
+    if (statted != 0)
+        failed(SQLITE_CANTOPEN);
+    if (!S_ISREG(status.st_mode))
+        refuse(path, SQLITE_NOTADB, 0);
+    // Side files left read-only (by an earlier read-only open, say) would make SQLite open the
+    // store read-only.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        int side = ::open((path + suffix).c_str(), O_RDWR | O_CLOEXEC);
+        if (side >= 0)
+            ::close(side);
+        else if (errno != ENOENT)
+            failed(SQLITE_CANTOPEN);
+    }
+    return status.st_mode & 0777;
 #endif
 }
 
@@ -108,14 +197,28 @@ void runWithAttributes(Statement& statement, std::string_view name,
 }
 
 // MsgId (and CorrelId when asked for): "AMQ ", the queue manager name in 12 blank-padded
-// characters, then the store's message sequence number (8 bytes, big-endian): unique within
-// the store, and in put order.
-void generateId(MQBYTE (&id)[MQ_MSG_ID_LENGTH], std::int64_t sequence)
+// characters, then the message's id in the store (8 bytes, big-endian): unique within the store,
+// and in put order.
+constexpr char kIdPrefix[] = "AMQ TWINFEED    ";
+constexpr std::size_t kIdPrefixLength = sizeof kIdPrefix - 1;
+
+void generateId(MQBYTE (&id)[MQ_MSG_ID_LENGTH], std::int64_t messageId)
 {
-    static constexpr char kPrefix[] = "AMQ TWINFEED    ";
-    std::memcpy(id, kPrefix, 16);
-    for (int i = 0; i < 8; ++i)
-        id[16 + i] = static_cast<MQBYTE>(static_cast<std::uint64_t>(sequence) >> (56 - 8 * i));
+    std::memcpy(id, kIdPrefix, kIdPrefixLength);
+    for (std::size_t i = 0; i < 8; ++i)
+        id[kIdPrefixLength + i] =
+            static_cast<MQBYTE>(static_cast<std::uint64_t>(messageId) >> (56 - 8 * i));
+}
+
+// The message id that a MsgId of generateId's making encodes; 0 for any other MsgId.
+std::int64_t generatedMessageId(const MQBYTE* msgId)
+{
+    if (std::memcmp(msgId, kIdPrefix, kIdPrefixLength) != 0)
+        return 0;
+    std::uint64_t id = 0;
+    for (std::size_t i = kIdPrefixLength; i < MQ_MSG_ID_LENGTH; ++i)
+        id = (id << 8) | msgId[i];
+    return id <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(id) : 0;
 }
 
 // Binds a MsgId or CorrelId to select by; NULL matches any.
@@ -139,7 +242,8 @@ struct Store::Statements {
     Statement dataVersion{db, "PRAGMA data_version"};
     Statement status{db, "SELECT stopped, epoch FROM queue_manager WHERE id = 1"};
     Statement setStopped{db, "UPDATE queue_manager SET stopped = ?1, "
-                             "epoch = epoch + ?1 WHERE id = 1 RETURNING stopped, epoch"};
+                             "epoch = epoch + ?1 WHERE id = 1"};
+    Statement queueIds{db, "SELECT name, id FROM queues"};
     Statement queueByName{db,
                           std::string("SELECT ") + kQueueColumns + " FROM queues WHERE name = ?1"};
     Statement allQueues{db, std::string("SELECT ") + kQueueColumns + " FROM queues ORDER BY name"};
@@ -149,19 +253,33 @@ struct Store::Statements {
     Statement claimSlot{db, "UPDATE OR FAIL queues SET depth = depth + 1 WHERE id = ?1 RETURNING "
                             "max_depth, max_msg_length, inhibit_put, def_priority, "
                             "def_persistence, depth"};
-    Statement lastSequence{db, "SELECT seq FROM sqlite_sequence WHERE name = 'messages'"};
-    Statement insertMessage{db,
-                            "INSERT OR FAIL INTO messages(id, queue_id, rank, msg_id, correl_id, "
-                            "persistent, descriptor, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-                            "?7, ?8)"};
+    Statement nextMessageId{db, "SELECT max(coalesce((SELECT max(id) FROM messages), 0), "
+                                "last_message_id) + 1 FROM queue_manager WHERE id = 1"};
+    Statement insertMessage{db, "INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, "
+                                "persistent, descriptor, data, msg_id) VALUES (?1, ?2, ?3, ?4, ?5, "
+                                "?6, ?7, ?8)"};
     Statement inhibitGet{db, "SELECT inhibit_get FROM queues WHERE id = ?1"};
     // The first message after (?2, ?3) in delivery order, with the CorrelId ?4 unless it is NULL.
-    // Selection by MsgId has a statement of its own, so that SQLite searches messages_by_msg_id
-    // (whose entries end in rank, id: the delivery order) instead of walking the queue.
-    Statement firstMessage{db, std::string(kFirstMessage) + kInDeliveryOrder};
-    Statement firstMessageByMsgId{db, std::string(kFirstMessage) + "AND msg_id = ?5 " +
-                                          kInDeliveryOrder};
+    Statement firstMessage{db, std::string(kSelectMessage) + "WHERE " + kAfterCursor +
+                                   kInDeliveryOrder};
+    // Selection by MsgId: the messages whose putters gave it (through the index, whose entries
+    // end in rank, id: the delivery order), and the message whose id it encodes (?5) if the
+    // queue manager made its MsgId.
+    Statement firstMessageByGivenMsgId{
+        db, std::string(kSelectMessage) + "INDEXED BY messages_by_msg_id WHERE " + kAfterCursor +
+                "AND msg_id = ?5 " + kInDeliveryOrder};
+    Statement messageByMadeMsgId{db, std::string(kSelectMessage) + "WHERE id = ?5 AND " +
+                                         kAfterCursor + "AND msg_id IS NULL"};
     Statement deleteMessage{db, "DELETE FROM messages WHERE id = ?1"};
+    // After the removal of the message ?1: kept when it was the highest, so that its id is not
+    // given again. Changes nothing (and writes nothing) otherwise.
+    Statement keepLastMessageId{db, "UPDATE queue_manager SET last_message_id = ?1 WHERE id = 1 "
+                                    "AND last_message_id < ?1 AND "
+                                    "?1 > coalesce((SELECT max(id) FROM messages), 0)"};
+    // Before removing many messages.
+    Statement keepHighestMessageId{db, "UPDATE queue_manager SET last_message_id = "
+                                       "max(last_message_id, coalesce((SELECT max(id) FROM "
+                                       "messages), 0)) WHERE id = 1"};
     Statement releaseSlot{db, "UPDATE OR FAIL queues SET depth = depth - 1 WHERE id = ?1"};
     Statement defineQueue{db, "INSERT OR IGNORE INTO queues(name, max_depth, max_msg_length, "
                               "inhibit_put, inhibit_get, def_priority, def_persistence) "
@@ -174,27 +292,83 @@ struct Store::Statements {
     Statement resetDepth{db, "UPDATE queues SET depth = 0 WHERE id = ?1"};
 };
 
-Store::Store(const std::string& path)
+Store::Store(const std::string& path, bool createFolder)
 {
-    prepareFile(path);
-    int code =
-        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    unsigned mode = prepareFile(path, createFolder);
+    int code = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     try {
         check(m_db, code);
+        if (sqlite3_db_readonly(m_db, "main") != 0)
+            throw StoreError(SQLITE_READONLY, "opened read-only");
         check(m_db, sqlite3_busy_timeout(m_db, kBusyTimeoutMs));
         check(m_db, sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
                                  nullptr, nullptr, nullptr));
-        check(m_db, sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
-        code = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, code == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-        check(m_db, code);
+        openSchema();
         m_sql = std::make_unique<Statements>(m_db);
+        m_lockFile = std::make_unique<LockFile>(path, mode);
         m_checkpointer = std::make_unique<WalCheckpointer>(path);
         // Replaces SQLite's automatic checkpoint on this connection.
         sqlite3_wal_hook(m_db, &Store::walCommitted, this);
+    } catch (const StoreError& error) {
+        int systemErrno = sqlite3_system_errno(m_db);
+        close();
+        refuse(path, error.sqliteCode(), systemErrno, error.what());
+    } catch (const std::system_error& error) {
+        close();
+        refuse(path, SQLITE_CANTOPEN, error.code().value(), error.what());
     } catch (...) {
-        m_sql.reset();
-        sqlite3_close(m_db);
+        close();
+        throw;
+    }
+}
+
+void Store::close() noexcept
+{
+    m_checkpointer.reset(); // waits for a checkpoint in progress
+    m_sql.reset();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+void Store::openSchema()
+{
+    auto exec = [&](const char* sql) {
+        check(m_db, sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr));
+    };
+    auto integer = [&](const char* sql) {
+        Statement statement(m_db, sql);
+        auto row = statement.use();
+        row.step();
+        return row.integer(0);
+    };
+    if (integer("PRAGMA user_version") == kSchemaVersion)
+        return;
+    exec("BEGIN IMMEDIATE");
+    try {
+        std::int64_t version = integer("PRAGMA user_version");
+        if (version == 0) {
+            std::int64_t ours = integer("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
+                                        "AND name IN ('queue_manager', 'queues', 'messages')");
+            std::int64_t tables = integer("SELECT count(*) FROM sqlite_schema");
+            if (ours == 3) {
+                exec(kFromFirstFormat);
+                exec(kMessagesTable);
+                exec(kFromFirstFormatMessages);
+                exec(kMessageIndexes);
+            } else if (tables == 0) {
+                exec(kOtherTables);
+                exec(kMessagesTable);
+                exec(kMessageIndexes);
+            } else {
+                throw StoreError(SQLITE_NOTADB, "tables of another kind");
+            }
+            exec("PRAGMA user_version = 1");
+        } else if (version != kSchemaVersion) {
+            throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -206,8 +380,7 @@ Store::~Store()
     // What the WAL still holds goes into the database now, also when other processes keep the
     // store open (closing the last connection would do it too). Nothing to copy costs nothing.
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    m_sql.reset();
-    sqlite3_close(m_db);
+    close();
 }
 
 int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
@@ -237,14 +410,42 @@ std::int64_t Store::dataVersion()
     return use.integer(0);
 }
 
-Store::Status Store::status()
+void Store::refreshCatalog()
 {
-    if (std::int64_t version = dataVersion(); version != m_statusVersion) {
-        m_statusVersion = version;
+    // The count is read before the catalog: a change counted meanwhile reads it again next time.
+    std::optional<std::uint64_t> changes = m_lockFile->changes();
+    if (changes) {
+        if (m_catalogRead && *changes == m_catalogChanges)
+            return;
+    } else if (std::int64_t version = dataVersion(); m_catalogRead && version == m_catalogVersion) {
+        return;
+    } else {
+        m_catalogVersion = version;
+    }
+    ReadTransaction read(*this);
+    {
         auto row = m_sql->status.use();
         row.step();
         m_status = {row.integer(0) != 0, row.integer(1)};
     }
+    m_queueIds.clear();
+    auto row = m_sql->queueIds.use();
+    while (row.step())
+        m_queueIds.emplace(std::string(static_cast<const char*>(row.blob(0)), row.blobSize(0)),
+                           row.integer(1));
+    m_catalogChanges = changes.value_or(0);
+    m_catalogRead = true;
+}
+
+void Store::countChange()
+{
+    m_lockFile->countChange();
+    m_catalogRead = false; // data_version does not count this connection's own commits
+}
+
+Store::Status Store::status()
+{
+    refreshCatalog();
     return m_status;
 }
 
@@ -252,6 +453,26 @@ MQLONG Store::checkRunning(std::int64_t epoch)
 {
     Status now = status();
     return now.stopped || now.epoch != epoch ? MQRC_CONNECTION_BROKEN : MQRC_NONE;
+}
+
+MQLONG Store::checkRunningNow(std::int64_t epoch)
+{
+    auto row = m_sql->status.use();
+    row.step();
+    Status now = {row.integer(0) != 0, row.integer(1)};
+    // A change the count missed (its process was killed before counting it) shows here.
+    if (now != m_status)
+        m_catalogRead = false;
+    return now.stopped || now.epoch != epoch ? MQRC_CONNECTION_BROKEN : MQRC_NONE;
+}
+
+std::optional<std::int64_t> Store::queueId(std::string_view name)
+{
+    refreshCatalog();
+    auto found = m_queueIds.find(name);
+    if (found == m_queueIds.end())
+        return std::nullopt;
+    return found->second;
 }
 
 Store::ReadTransaction::ReadTransaction(Store& store) : m_store(store)
@@ -275,9 +496,8 @@ Store::ReadTransaction::~ReadTransaction()
 
 void Store::setStopped(bool stopped)
 {
-    auto row = m_sql->setStopped.use(std::int64_t{stopped});
-    row.step();
-    m_status = {row.integer(0) != 0, row.integer(1)};
+    m_sql->setStopped.use(std::int64_t{stopped}).run();
+    countChange();
 }
 
 std::optional<QueueInfo> Store::queue(std::string_view name, std::int64_t* id)
@@ -343,13 +563,15 @@ MQLONG Store::put(std::int64_t queueId, PutRequest& request)
 {
     MQMD& md = request.md;
     return write(md.Persistence == MQPER_PERSISTENT, [&](bool durable) -> MQLONG {
-        if (MQLONG broken = checkRunning(request.epoch))
+        if (MQLONG broken = checkRunningNow(request.epoch))
             return broken;
         MQLONG reason = MQRC_NONE;
         {
             auto queue = m_sql->claimSlot.use(queueId);
-            if (!queue.step())
+            if (!queue.step()) {
+                m_catalogRead = false;
                 return MQRC_UNKNOWN_OBJECT_NAME;
+            }
             if (queue.integer(2) != MQQA_PUT_ALLOWED)
                 return MQRC_PUT_INHIBITED;
             if (request.length > queue.integer(1))
@@ -366,24 +588,29 @@ MQLONG Store::put(std::int64_t queueId, PutRequest& request)
         if (md.Priority > MQPRI_MAX)
             reason = MQRC_PRIORITY_EXCEEDS_MAXIMUM; // queued at MQPRI_MAX, the descriptor keeps it
 
-        std::int64_t sequence = 1;
+        std::int64_t id = 0;
         {
-            auto last = m_sql->lastSequence.use();
-            if (last.step())
-                sequence = last.integer(0) + 1;
+            auto next = m_sql->nextMessageId.use();
+            next.step();
+            id = next.integer(0);
         }
         static constexpr MQBYTE kNone[MQ_MSG_ID_LENGTH] = {};
-        if (request.newMsgId || std::memcmp(md.MsgId, kNone, MQ_MSG_ID_LENGTH) == 0)
-            generateId(md.MsgId, sequence);
+        bool madeMsgId = request.newMsgId || std::memcmp(md.MsgId, kNone, MQ_MSG_ID_LENGTH) == 0;
+        if (madeMsgId)
+            generateId(md.MsgId, id);
         if (request.newCorrelId)
-            generateId(md.CorrelId, sequence);
+            generateId(md.CorrelId, id);
 
-        m_sql->insertMessage
-            .use(sequence, queueId, std::int64_t{MQPRI_MAX - std::min(md.Priority, MQPRI_MAX)},
-                 Blob{md.MsgId, MQ_MSG_ID_LENGTH}, Blob{md.CorrelId, MQ_CORREL_ID_LENGTH},
-                 std::int64_t{md.Persistence == MQPER_PERSISTENT}, Blob{&md, sizeof md},
-                 Blob{request.data, static_cast<std::size_t>(request.length)})
-            .run();
+        auto insert = m_sql->insertMessage.use(
+            id, queueId, std::int64_t{MQPRI_MAX - std::min(md.Priority, MQPRI_MAX)},
+            Blob{md.CorrelId, MQ_CORREL_ID_LENGTH},
+            std::int64_t{md.Persistence == MQPER_PERSISTENT}, Blob{&md, sizeof md},
+            Blob{request.data, static_cast<std::size_t>(request.length)});
+        if (madeMsgId)
+            insert.bind(8, nullptr); // the id encodes it
+        else
+            insert.bind(8, Blob{md.MsgId, MQ_MSG_ID_LENGTH});
+        insert.run();
         return reason;
     });
 }
@@ -391,43 +618,59 @@ MQLONG Store::put(std::int64_t queueId, PutRequest& request)
 MQLONG Store::get(std::int64_t queueId, const GetRequest& request, GetResult& result)
 {
     auto body = [&](bool durable) -> MQLONG {
-        if (MQLONG broken = checkRunning(request.epoch))
+        if (MQLONG broken = checkRunningNow(request.epoch))
             return broken;
         {
             auto queue = m_sql->inhibitGet.use(queueId);
-            if (!queue.step())
+            if (!queue.step()) {
+                m_catalogRead = false;
                 return MQRC_UNKNOWN_OBJECT_NAME;
+            }
             if (queue.integer(0) != MQQA_GET_ALLOWED)
                 return MQRC_GET_INHIBITED;
         }
-        Statement& select = request.msgId ? m_sql->firstMessageByMsgId : m_sql->firstMessage;
-        auto message = select.use(queueId, request.after.rank, request.after.id);
-        bindSelector(message, 4, request.correlId);
-        if (request.msgId)
-            message.bind(5, Blob{request.msgId, MQ_MSG_ID_LENGTH});
-        if (!message.step())
+        auto select = [&](Statement& statement) {
+            auto use = statement.use(queueId, request.after.rank, request.after.id);
+            bindSelector(use, 4, request.correlId);
+            return use;
+        };
+        std::optional<Statement::Use> found;
+        if (!request.msgId) {
+            found.emplace(select(m_sql->firstMessage));
+            if (!found->step())
+                found.reset();
+        } else {
+            // The first in delivery order of the message whose id the MsgId encodes and of
+            // those whose putters gave it.
+            found.emplace(select(m_sql->firstMessageByGivenMsgId));
+            found->bind(5, Blob{request.msgId, MQ_MSG_ID_LENGTH});
+            if (!found->step())
+                found.reset();
+            if (std::int64_t id = generatedMessageId(request.msgId)) {
+                auto made = select(m_sql->messageByMadeMsgId);
+                made.bind(5, id);
+                if (made.step() && (!found || std::pair(made.integer(1), made.integer(0)) <
+                                                  std::pair(found->integer(1), found->integer(0))))
+                    found.emplace(std::move(made));
+            }
+        }
+        if (!found)
             return MQRC_NO_MSG_AVAILABLE;
+        Statement::Use& message = *found;
         if (!request.browse && message.integer(2) != 0 && !durable)
             return kNeedsDurable;
 
-        if (message.blobSize(3) != static_cast<int>(sizeof(MQMD)))
-            throw StoreError(SQLITE_CORRUPT, "message descriptor of the wrong size");
-        std::memcpy(&result.md, message.blob(3), sizeof(MQMD));
-        result.dataLength = message.blobSize(4);
-        std::size_t copied =
-            static_cast<std::size_t>(std::min(result.dataLength, request.bufferLength));
-        if (copied > 0)
-            std::memcpy(request.buffer, message.blob(4), copied);
-
-        MQLONG reason = MQRC_NONE;
-        if (result.dataLength > request.bufferLength) {
-            if (!request.acceptTruncated)
-                return MQRC_TRUNCATED_MSG_FAILED; // stays where it is; the cursor does not move
-            reason = MQRC_TRUNCATED_MSG_ACCEPTED;
-        }
+        MQLONG reason = decodeMessageRow(
+            Blob{message.blob(3), static_cast<std::size_t>(message.blobSize(3))},
+            Blob{message.blob(4), static_cast<std::size_t>(message.blobSize(4))}, request.buffer,
+            request.bufferLength, request.acceptTruncated, result.md, result.dataLength);
+        if (reason == MQRC_TRUNCATED_MSG_FAILED)
+            return reason; // stays where it is; the cursor does not move
         result.position = {message.integer(1), message.integer(0)};
+        found.reset();
         if (!request.browse) {
             m_sql->deleteMessage.use(result.position.id).run();
+            m_sql->keepLastMessageId.use(result.position.id).run();
             m_sql->releaseSlot.use(queueId).run();
         }
         return reason;
@@ -441,28 +684,38 @@ MQLONG Store::get(std::int64_t queueId, const GetRequest& request, GetResult& re
 MQLONG Store::defineQueue(std::string_view name, const QueueAttributes& attributes)
 {
     runWithAttributes(m_sql->defineQueue, name, attributes);
-    return sqlite3_changes(m_db) ? MQRC_NONE : MQRC_OBJECT_ALREADY_EXISTS;
+    if (!sqlite3_changes(m_db))
+        return MQRC_OBJECT_ALREADY_EXISTS;
+    countChange();
+    return MQRC_NONE;
 }
 
 MQLONG Store::alterQueue(std::string_view name, const QueueAttributes& attributes)
 {
     runWithAttributes(m_sql->alterQueue, name, attributes);
-    return sqlite3_changes(m_db) ? MQRC_NONE : MQRC_UNKNOWN_OBJECT_NAME;
+    if (!sqlite3_changes(m_db))
+        return MQRC_UNKNOWN_OBJECT_NAME;
+    countChange();
+    return MQRC_NONE;
 }
 
 MQLONG Store::deleteQueue(std::string_view name, bool purge)
 {
-    return write(false, [&](bool) -> MQLONG {
+    MQLONG reason = write(false, [&](bool) -> MQLONG {
         std::int64_t id = 0;
         std::optional<QueueInfo> info = queue(name, &id);
         if (!info)
             return MQRC_UNKNOWN_OBJECT_NAME;
         if (info->depth > 0 && !purge)
             return MQRC_OBJECT_IN_USE;
+        m_sql->keepHighestMessageId.use().run();
         m_sql->deleteMessages.use(id).run();
         m_sql->deleteQueue.use(id).run();
         return MQRC_NONE;
     });
+    if (reason == MQRC_NONE)
+        countChange();
+    return reason;
 }
 
 MQLONG Store::clearQueue(std::string_view name, std::int64_t& removed)
@@ -471,6 +724,7 @@ MQLONG Store::clearQueue(std::string_view name, std::int64_t& removed)
         std::int64_t id = 0;
         if (!queue(name, &id))
             return MQRC_UNKNOWN_OBJECT_NAME;
+        m_sql->keepHighestMessageId.use().run();
         m_sql->deleteMessages.use(id).run();
         removed = sqlite3_changes64(m_db);
         m_sql->resetDepth.use(id).run();

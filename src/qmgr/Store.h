@@ -3,6 +3,7 @@
 #include "qmgr/QueueAdmin.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ struct sqlite3;
 
 namespace qmgr {
 
+class LockFile;
 class WalCheckpointer;
 
 // A place in a queue's delivery order: messages are ordered by rank (MQPRI_MAX minus the queued
@@ -63,10 +65,17 @@ struct GetResult {
 // store (at the end of the process) checkpoints too. Only a WAL far past the limit (the thread
 // falls behind) makes a committing call checkpoint, as SQLite would.
 //
+// What MQCONN, MQOPEN, MQCLOSE and MQDISC check (the queue manager's state, the queues' ids) is
+// kept in memory and read again only after a change by any process: the LockFile's change
+// counter tells, at the cost of reading one shared word instead of a transaction.
+//
 // Every method throws StoreError on an SQLite failure.
 class Store {
 public:
-    explicit Store(const std::string& path);
+    // Opens the store at path, made when the file does not exist; its folder too when
+    // createFolder is set. Throws StoreError, whose text says why, when the store cannot be
+    // opened for reading and writing (it is never opened read-only).
+    Store(const std::string& path, bool createFolder);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -74,11 +83,15 @@ public:
     struct Status {
         bool stopped = false;
         std::int64_t epoch = 0; // counts the stops: a connection made before a stop is broken
+        bool operator==(const Status&) const = default;
     };
-    // Re-reads the state only after another connection has written to the store.
     Status status();
     // MQRC_CONNECTION_BROKEN when the queue manager is stopped, or has been since epoch.
     mq::MQLONG checkRunning(std::int64_t epoch);
+    // The id of the queue of that name, if it is defined.
+    std::optional<std::int64_t> queueId(std::string_view name);
+
+    LockFile& lockFile() { return *m_lockFile; }
 
     // Groups the reads of one call in one read transaction: one round of file locking instead of
     // one per statement. Never held across a wait, so that the reads see later commits.
@@ -97,6 +110,7 @@ public:
     // Changes whenever another connection (of any process) commits to the store.
     std::int64_t dataVersion();
 
+    // Read from the store, with the queue's depth.
     std::optional<QueueInfo> queue(std::string_view name, std::int64_t* id = nullptr);
     std::vector<QueueInfo> queues();
 
@@ -121,16 +135,30 @@ private:
     void setSynchronous(bool full);
     void rollback();
     static int walCommitted(void* store, sqlite3* db, const char* name, int pages);
+    void openSchema();
+    void close() noexcept;
+    // Reads the state and the queues' ids again when some process changed them.
+    void refreshCatalog();
+    // After a committed change of definitions or state, for every process.
+    void countChange();
+    // Inside a transaction: from the store itself, as a write must see a stop.
+    mq::MQLONG checkRunningNow(std::int64_t epoch);
 
     struct Statements;
 
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_sql;
+    std::unique_ptr<LockFile> m_lockFile;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_wroteSinceIdle = false;
     bool m_synchronousFull = false;
-    std::int64_t m_statusVersion = -1; // data_version when m_status was read
+
+    // The catalog: what connect, open, close and disconnect check.
+    bool m_catalogRead = false;
+    std::uint64_t m_catalogChanges = 0; // the LockFile's count when it was read
+    std::int64_t m_catalogVersion = -1; // else the data_version when it was read
     Status m_status;
+    std::map<std::string, std::int64_t, std::less<>> m_queueIds;
 };
 
 } // namespace qmgr

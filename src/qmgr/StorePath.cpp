@@ -19,6 +19,11 @@ std::string resolveStorePath()
 {
     if (std::string store = environment("TWINFEED_QM_STORE"); !store.empty())
         return store;
+    return defaultStorePath();
+}
+
+std::string defaultStorePath()
+{
     std::filesystem::path folder;
 #ifdef _WIN32
     folder = std::filesystem::path(environment("LOCALAPPDATA")) / "Twinfeed";

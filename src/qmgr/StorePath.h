@@ -9,4 +9,8 @@ namespace qmgr {
 // %LOCALAPPDATA%\Twinfeed\qmgr.db on Windows).
 std::string resolveStorePath();
 
+// The per-user default alone. Only its folder is made when missing: a store named by the user
+// whose folder is gone is an error, not a new empty store.
+std::string defaultStorePath();
+
 } // namespace qmgr

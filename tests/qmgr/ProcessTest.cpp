@@ -18,6 +18,14 @@ namespace {
 
 const QString kWorker = TWINFEED_BINARY_DIR "/tests/qmgr/qmgr_worker";
 
+// "m0", "m1", ...: appended, because GCC 12 at -O3 warns falsely (-Wrestrict) on "m" + text.
+std::string numbered(int i)
+{
+    std::string name = "m";
+    name += std::to_string(i);
+    return name;
+}
+
 class ProcessTest : public MqiFixture {
 public:
     // Gets every message of the queue; safe to run on several threads at once.
@@ -47,7 +55,7 @@ public:
         MQHCONN hconn = connected();
         MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
         for (int i = 0; i < count; ++i)
-            ASSERT_EQ(put(hconn, out, "m" + std::to_string(i)), ok);
+            ASSERT_EQ(put(hconn, out, numbered(i)), ok);
         disconnect(hconn);
     }
 
@@ -59,7 +67,7 @@ public:
             ++times[message];
         EXPECT_EQ(got.size(), static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(times["m" + std::to_string(i)], 1) << "m" << i;
+            EXPECT_EQ(times[numbered(i)], 1) << "m" << i;
     }
 
     std::string integrityCheck()

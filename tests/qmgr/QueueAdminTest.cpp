@@ -1,5 +1,7 @@
 #include "MqiFixture.h"
 
+#include <QFile>
+
 using namespace mq;
 
 namespace {
@@ -55,15 +57,29 @@ TEST_F(QueueAdminTest, ClearsAndDeletesQueues)
     EXPECT_EQ(open(connected(), "Q", MQOO_OUTPUT, hobj), failed(MQRC_UNKNOWN_OBJECT_NAME));
 }
 
-TEST_F(QueueAdminTest, TheStoreIsPrivateToItsOwner)
+TEST_F(QueueAdminTest, TheDefaultStoreIsMadeOnFirstUseAndPrivateToItsOwner)
 {
-    QString folder = m_dir.filePath("new/twinfeed");
-    qmgr::QueueAdmin admin((folder + "/qmgr.db").toStdString());
+    QString data = m_dir.filePath("data");
+    QString folder = data + "/twinfeed";
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    qunsetenv("TWINFEED_QM_STORE");
+    qmgr::QueueAdmin admin;
+    ASSERT_EQ(admin.storePath(), (folder + "/qmgr.db").toStdString());
     ASSERT_EQ(admin.defineQueue("Q"), MQRC_NONE);
     // Qt's user bits (0x0700), with nothing for group and others (0x0077).
     EXPECT_EQ(QFile::permissions(folder) & 0x0777,
               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-    EXPECT_EQ(QFile::permissions(folder + "/qmgr.db") & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    for (const char* file : {"/qmgr.db", "/qmgr.db-wal", "/qmgr.db-shm", "/qmgr.db-input-locks"})
+        EXPECT_EQ(QFile::permissions(folder + file) & 0x0777, QFile::ReadUser | QFile::WriteUser)
+            << file;
+}
+
+TEST_F(QueueAdminTest, AStoreNamedInAMissingFolderIsNotMade)
+{
+    QString folder = m_dir.filePath("gone");
+    qmgr::QueueAdmin admin((folder + "/qmgr.db").toStdString());
+    EXPECT_EQ(admin.defineQueue("Q"), MQRC_Q_MGR_NOT_AVAILABLE);
+    EXPECT_FALSE(QFile::exists(folder));
 }
 
 } // namespace
