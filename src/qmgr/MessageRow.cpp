@@ -19,7 +19,7 @@ MQLONG decodeMessageRow(Blob descriptor, Blob data, void* buffer, MQLONG bufferL
         throw StoreError(SQLITE_CORRUPT, "message descriptor of the wrong size");
     std::memcpy(&stored, descriptor.data, sizeof stored);
     if (std::memcmp(stored.StrucId, MQMD_DEFAULT.StrucId, sizeof stored.StrucId) != 0 ||
-        stored.Version != MQMD_VERSION_1)
+        stored.Version < MQMD_VERSION_1 || stored.Version > MQMD_CURRENT_VERSION)
         throw StoreError(SQLITE_CORRUPT, "message descriptor of the wrong kind");
     if (data.size > static_cast<std::size_t>(INT32_MAX) || (data.size > 0 && !data.data))
         throw StoreError(SQLITE_CORRUPT, "message data of the wrong size");

@@ -10,7 +10,8 @@ namespace qmgr {
 // data's whole length into dataLength. Returns MQRC_NONE, MQRC_TRUNCATED_MSG_ACCEPTED, or
 // MQRC_TRUNCATED_MSG_FAILED when the data does not fit and acceptTruncated is false (md and
 // dataLength are set then too). Throws StoreError (SQLITE_CORRUPT) when the descriptor is not
-// a stored MQMD (its size, StrucId or Version); md and the buffer are then left as they were.
+// a stored MQMD (its size, StrucId or Version; the putter's Version is kept); md and the buffer are
+// then left as they were.
 mq::MQLONG decodeMessageRow(Blob descriptor, Blob data, void* buffer, mq::MQLONG bufferLength,
                             bool acceptTruncated, mq::MQMD& md, mq::MQLONG& dataLength);
 
