@@ -9,6 +9,8 @@
 #include "qmgr/Reasons.h"
 #include "qmgr/StructureVersions.h"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #define TWINFEED_MQI_EXPORT __declspec(dllexport)
 #else
@@ -66,6 +68,11 @@ TWINFEED_MQI_EXPORT void MQCONNX(PMQCHAR QMgrName, PMQVOID ConnectOpts, PMQHCONN
 {
     qmgr::report(CompCode, Reason, [&] {
         if (MQLONG reason = qmgr::checkConnectOptions(static_cast<const MQCNO*>(ConnectOpts))) {
+            if (reason == MQRC_ENVIRONMENT_ERROR)
+                std::fputs("libtwinfeed_mqi: MQCONNX asked for a client connection, refused with "
+                           "MQRC_ENVIRONMENT_ERROR (2012): the embedded queue manager TWINFEED "
+                           "takes local connections only\n",
+                           stderr);
             if (Hconn)
                 *Hconn = MQHC_DEF_HCONN;
             return reason;
@@ -130,19 +137,25 @@ TWINFEED_MQI_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount,
 }
 
 // Callbacks (asynchronous consumption) are not implemented, so none is ever registered or
-// started: deregistering one, or stopping them, is done already. A binding does both on MQCLOSE.
+// started: deregistering, suspending or resuming them, or stopping them, is a call with nothing to
+// do, and succeeds. A binding makes such calls on MQCLOSE.
 TWINFEED_MQI_EXPORT void MQCB(MQHCONN, MQLONG Operation, PMQVOID, MQHOBJ, PMQVOID, PMQVOID,
                               PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
-        return Operation == MQOP_DEREGISTER ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED;
+        bool nothingToDo =
+            Operation == MQOP_DEREGISTER || Operation == MQOP_SUSPEND || Operation == MQOP_RESUME;
+        return nothingToDo ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED;
     });
 }
 
 TWINFEED_MQI_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
-    qmgr::report(CompCode, Reason,
-                 [&] { return Operation == MQOP_STOP ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED; });
+    qmgr::report(CompCode, Reason, [&] {
+        bool nothingToDo =
+            Operation == MQOP_STOP || Operation == MQOP_SUSPEND || Operation == MQOP_RESUME;
+        return nothingToDo ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED;
+    });
 }
 
 // Not implemented: attribute changes, units of work (gets and puts outside syncpoint take effect

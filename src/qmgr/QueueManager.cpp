@@ -38,7 +38,8 @@ template <std::size_t N> std::string_view nameIn(const MQCHAR (&field)[N])
 template <std::size_t N> void writePadded(MQCHAR (&field)[N], std::string_view value)
 {
     std::memset(field, ' ', N);
-    std::memcpy(field, value.data(), std::min(N, value.size()));
+    if (!value.empty()) // an empty view may have no data at all
+        std::memcpy(field, value.data(), std::min(N, value.size()));
 }
 
 bool isLocalQueueManager(std::string_view name)

@@ -34,7 +34,8 @@ template <std::size_t N> bool allZero(const MQBYTE (&bytes)[N])
 template <std::size_t N> void writePadded(MQCHAR (&field)[N], std::string_view value)
 {
     std::memset(field, ' ', N);
-    std::memcpy(field, value.data(), std::min(N, value.size()));
+    if (!value.empty()) // an empty view may have no data at all
+        std::memcpy(field, value.data(), std::min(N, value.size()));
 }
 
 constexpr MQLONG kMatchOptions = MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID | MQMO_MATCH_GROUP_ID |

@@ -191,6 +191,8 @@ enum {
     MQOP_STOP = 4,
     MQOP_REGISTER = 0x100,
     MQOP_DEREGISTER = 0x200,
+    MQOP_SUSPEND = 0x10000,
+    MQOP_RESUME = 0x20000,
 };
 
 enum {
@@ -494,10 +496,14 @@ static void runScenario(void)
     CHECK(padded(name, sizeof name, "TWINFEED"));
 
     /* What a binding calls on MQCLOSE, then the close. */
-    mqi.MQCB(hconn, MQOP_DEREGISTER, NULL, hobj, NULL, NULL, &cc, &rc);
-    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
-    mqi.MQCTL(hconn, MQOP_STOP, NULL, &cc, &rc);
-    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    const MQLONG callbackOperations[] = {MQOP_DEREGISTER, MQOP_SUSPEND, MQOP_RESUME};
+    const MQLONG controlOperations[] = {MQOP_SUSPEND, MQOP_RESUME, MQOP_STOP};
+    for (int i = 0; i < 3; ++i) {
+        mqi.MQCB(hconn, callbackOperations[i], NULL, hobj, NULL, NULL, &cc, &rc);
+        CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+        mqi.MQCTL(hconn, controlOperations[i], NULL, &cc, &rc);
+        CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    }
     MQHOBJ handles[] = {hobj, inquire2, qmgr};
     for (int i = 0; i < 3; ++i) {
         mqi.MQCLOSE(hconn, &handles[i], 0, &cc, &rc);
@@ -615,55 +621,53 @@ static const struct {
     MQLONG cc;
     MQLONG rc;
 } kCases[] = {
-    {ConnectOptionsBadStrucId, "ConnectOptionsBadStrucId", MQCC_FAILED, MQRC_CNO_ERROR},
-    {ConnectOptionsForAClient, "ConnectOptionsForAClient", MQCC_FAILED, MQRC_ENVIRONMENT_ERROR},
-    {ConnectOptionsWithAClientChannel, "ConnectOptionsWithAClientChannel", MQCC_FAILED,
-     MQRC_ENVIRONMENT_ERROR},
-    {OpenVersion5, "OpenVersion5", MQCC_FAILED, MQRC_OD_ERROR},
-    {OpenVersion0, "OpenVersion0", MQCC_FAILED, MQRC_OD_ERROR},
-    {OpenWithAnObjectString, "OpenWithAnObjectString", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {OpenWithASelectionString, "OpenWithASelectionString", MQCC_FAILED,
-     MQRC_FUNCTION_NOT_SUPPORTED},
-    {OpenADistributionList, "OpenADistributionList", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {PutDescriptorVersion3, "PutDescriptorVersion3", MQCC_FAILED, MQRC_MD_ERROR},
-    {PutASegment, "PutASegment", MQCC_FAILED, MQRC_MSG_FLAGS_ERROR},
-    {PutOptionsVersion4, "PutOptionsVersion4", MQCC_FAILED, MQRC_PMO_ERROR},
-    {PutOptionsBadStrucId, "PutOptionsBadStrucId", MQCC_FAILED, MQRC_PMO_ERROR},
-    {PutWithAMessageHandle, "PutWithAMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {PutWithSyncpoint, "PutWithSyncpoint", MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE},
-    {GetOptionsVersion5, "GetOptionsVersion5", MQCC_FAILED, MQRC_GMO_ERROR},
-    {GetOptionsBadStrucId, "GetOptionsBadStrucId", MQCC_FAILED, MQRC_GMO_ERROR},
-    {GetWithUnknownMatchOptions, "GetWithUnknownMatchOptions", MQCC_FAILED,
-     MQRC_MATCH_OPTIONS_ERROR},
-    {GetByMsgTokenWithVersion2, "GetByMsgTokenWithVersion2", MQCC_FAILED, MQRC_WRONG_GMO_VERSION},
-    {GetByMsgToken, "GetByMsgToken", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {GetByGroupWithDescriptorVersion1, "GetByGroupWithDescriptorVersion1", MQCC_FAILED,
-     MQRC_WRONG_MD_VERSION},
-    {GetByAGroupNoMessageIsIn, "GetByAGroupNoMessageIsIn", MQCC_FAILED, MQRC_NO_MSG_AVAILABLE},
-    {GetWithAMessageHandle, "GetWithAMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {GetWithSyncpoint, "GetWithSyncpoint", MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE},
-    {PutOneToTheQueueManager, "PutOneToTheQueueManager", MQCC_FAILED, MQRC_OBJECT_TYPE_ERROR},
-    {InquireAnUnknownSelector, "InquireAnUnknownSelector", MQCC_FAILED, MQRC_SELECTOR_ERROR},
-    {InquireTheQueueManagerForADepth, "InquireTheQueueManagerForADepth", MQCC_FAILED,
-     MQRC_SELECTOR_ERROR},
-    {InquireWithoutOpenForInquire, "InquireWithoutOpenForInquire", MQCC_FAILED,
-     MQRC_NOT_OPEN_FOR_INQUIRE},
-    {InquireIntoTooFewIntegers, "InquireIntoTooFewIntegers", MQCC_WARNING,
-     MQRC_INT_ATTR_COUNT_TOO_SMALL},
-    {RegisterACallback, "RegisterACallback", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {StartCallbacks, "StartCallbacks", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {Set, "Set", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {Begin, "Begin", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {Commit, "Commit", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {Back, "Back", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {Status, "Status", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {Subscribe, "Subscribe", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {SubscriptionRequest, "SubscriptionRequest", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {CreateMessageHandle, "CreateMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {DeleteMessageHandle, "DeleteMessageHandle", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {SetMessageProperty, "SetMessageProperty", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {InquireMessageProperty, "InquireMessageProperty", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
-    {DeleteMessageProperty, "DeleteMessageProperty", MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED},
+#define CASE(which, cc, rc)                                                                        \
+    {                                                                                              \
+        which, #which, cc, rc                                                                      \
+    }
+    CASE(ConnectOptionsBadStrucId, MQCC_FAILED, MQRC_CNO_ERROR),
+    CASE(ConnectOptionsForAClient, MQCC_FAILED, MQRC_ENVIRONMENT_ERROR),
+    CASE(ConnectOptionsWithAClientChannel, MQCC_FAILED, MQRC_ENVIRONMENT_ERROR),
+    CASE(OpenVersion5, MQCC_FAILED, MQRC_OD_ERROR),
+    CASE(OpenVersion0, MQCC_FAILED, MQRC_OD_ERROR),
+    CASE(OpenWithAnObjectString, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(OpenWithASelectionString, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(OpenADistributionList, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(PutDescriptorVersion3, MQCC_FAILED, MQRC_MD_ERROR),
+    CASE(PutASegment, MQCC_FAILED, MQRC_MSG_FLAGS_ERROR),
+    CASE(PutOptionsVersion4, MQCC_FAILED, MQRC_PMO_ERROR),
+    CASE(PutOptionsBadStrucId, MQCC_FAILED, MQRC_PMO_ERROR),
+    CASE(PutWithAMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(PutWithSyncpoint, MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE),
+    CASE(GetOptionsVersion5, MQCC_FAILED, MQRC_GMO_ERROR),
+    CASE(GetOptionsBadStrucId, MQCC_FAILED, MQRC_GMO_ERROR),
+    CASE(GetWithUnknownMatchOptions, MQCC_FAILED, MQRC_MATCH_OPTIONS_ERROR),
+    CASE(GetByMsgTokenWithVersion2, MQCC_FAILED, MQRC_WRONG_GMO_VERSION),
+    CASE(GetByMsgToken, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(GetByGroupWithDescriptorVersion1, MQCC_FAILED, MQRC_WRONG_MD_VERSION),
+    CASE(GetByAGroupNoMessageIsIn, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE),
+    CASE(GetWithAMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(GetWithSyncpoint, MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE),
+    CASE(PutOneToTheQueueManager, MQCC_FAILED, MQRC_OBJECT_TYPE_ERROR),
+    CASE(InquireAnUnknownSelector, MQCC_FAILED, MQRC_SELECTOR_ERROR),
+    CASE(InquireTheQueueManagerForADepth, MQCC_FAILED, MQRC_SELECTOR_ERROR),
+    CASE(InquireWithoutOpenForInquire, MQCC_FAILED, MQRC_NOT_OPEN_FOR_INQUIRE),
+    CASE(InquireIntoTooFewIntegers, MQCC_WARNING, MQRC_INT_ATTR_COUNT_TOO_SMALL),
+    CASE(RegisterACallback, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(StartCallbacks, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Set, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Begin, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Commit, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Back, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Status, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Subscribe, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(SubscriptionRequest, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(CreateMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(DeleteMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(SetMessageProperty, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(InquireMessageProperty, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(DeleteMessageProperty, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+#undef CASE
 };
 
 /* Runs one case on a connection with Q1 open for everything (holding a message) and Q2 open for
