@@ -4,6 +4,7 @@
 #include "ui/Geometry.h"
 #include "ui/Icons.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,8 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, kDialogWindowFlags)
     m_title->setObjectName("mqInfoTBox");
     makeButtonFaceBox(*m_title);
     m_title->setAcceptRichText(false);
+    m_title->setTabChangesFocus(true);
+    m_title->installEventFilter(this);
     QTextOption centred = m_title->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     m_title->document()->setDefaultTextOption(centred);
@@ -52,6 +55,18 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, kDialogWindowFlags)
     setTabOrder(icon, notice);
     setTabOrder(notice, m_title);
     ok->setFocus();
+}
+
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            findChild<QPushButton*>("cmdOK")->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AboutDialog::setTitleText(const QString& text)

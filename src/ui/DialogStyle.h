@@ -4,6 +4,7 @@
 
 class QAbstractScrollArea;
 class QFont;
+class QWidget;
 
 namespace ui {
 
@@ -15,6 +16,10 @@ QFont dialogFont();
 // The Help and About windows: a title and a close box, no minimize or maximize button.
 inline constexpr Qt::WindowFlags kDialogWindowFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// Places a window that is not shown yet centred over its owner, frame over frame, and whole on the
+// owner's screen.
+void centreOver(QWidget& window, const QWidget& owner);
 
 // A text box of the Help and About windows: no border, no scroll bars, on the Button Face colour.
 void makeButtonFaceBox(QAbstractScrollArea& box);

@@ -4,10 +4,10 @@
 #include "ui/Geometry.h"
 #include "ui/Icons.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 
 namespace ui {
 
@@ -61,8 +61,18 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, kDialogWindowFlags)
     setFixedSize(clientSize("frmHelp", *this));
     setTabOrder(text, ok);
     text->setFocus();
-    setGeometry(
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), owner->frameGeometry()));
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // OK is no default button, so it leaves Enter to its window: Enter on it is a click.
+    auto* ok = findChild<QPushButton*>("okButton");
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == ok) {
+        ok->click();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
 }
 
 } // namespace ui

@@ -12,8 +12,10 @@ public:
     // Lines ended by CR LF; the blanks at the ends of lines belong to the text.
     static const char* const kText;
 
-    // Centred on the owner, the main window.
     explicit HelpWindow(QWidget* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace ui

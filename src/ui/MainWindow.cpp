@@ -8,12 +8,15 @@
 #include "ui/HelpWindow.h"
 #include "ui/Icons.h"
 #include "ui/ModalDialogs.h"
+#include "ui/PathField.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,6 +24,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+
+#include <utility>
 
 namespace ui {
 
@@ -64,11 +69,20 @@ QLineEdit* whiteTextField(QWidget* parent, const char* name, const QString& text
     return field;
 }
 
+PathField* pathField(QWidget* parent, const char* name, const QString& path)
+{
+    auto* field = new PathField(path, parent);
+    field->setObjectName(name);
+    setColour(field, QPalette::Base, Qt::white);
+    return field;
+}
+
+// In the window's font, bold.
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    QFont bold = dialogFont();
+    QFont bold = parent->font();
     bold.setBold(true);
     button->setFont(bold);
     return button;
@@ -132,7 +146,7 @@ MainWindow::MainWindow(QWidget* parent)
     setColour(label(browse, "Label5"), QPalette::WindowText, Qt::red);
 
     label(client, "Label3", "Log file path");
-    QLineEdit* logPath = whiteTextField(client, "txtlogpath", files::defaultLogPath());
+    QLineEdit* logPath = pathField(client, "txtlogpath", files::defaultLogPath());
     label(client, "Label4", "Monitoring interval (milliseconds):")->setWordWrap(true);
     QLineEdit* interval = whiteTextField(client, "monInterval", "200");
     interval->setAlignment(Qt::AlignRight);
@@ -147,7 +161,7 @@ MainWindow::MainWindow(QWidget* parent)
     clearTime->setAlignment(Qt::AlignRight);
     clearTime->setMaxLength(4);
     label(client, "Label8", "Log file copy path");
-    QLineEdit* logCopyPath = whiteTextField(client, "txtlogcopypath", files::defaultLogCopyPath());
+    QLineEdit* logCopyPath = pathField(client, "txtlogcopypath", files::defaultLogCopyPath());
 
     QLabel* state = label(client, "Label6");
     setColour(state, QPalette::WindowText, Qt::red);
@@ -166,12 +180,15 @@ MainWindow::MainWindow(QWidget* parent)
     QPushButton* stop = button(client, "cmdStop", "&Stop");
     stop->setEnabled(false);
 
+    // The menu bar takes the window's font from the window; the menus are windows of their own.
     QMenu* fileMenu = menuBar()->addMenu("&File");
     fileMenu->setObjectName("mnuFile");
+    fileMenu->setFont(font());
     QAction* exitAction = fileMenu->addAction("E&xit", this, &MainWindow::exitProgram);
     exitAction->setObjectName("mnuExit");
     QMenu* helpMenu = menuBar()->addMenu("&Help");
     helpMenu->setObjectName("mnuHelp");
+    helpMenu->setFont(font());
     helpMenu->addAction("&Help", this, &MainWindow::showHelp)->setObjectName("Help");
     helpMenu->addAction("&About", this, &MainWindow::showAbout)->setObjectName("mnuAbout");
 
@@ -180,9 +197,13 @@ MainWindow::MainWindow(QWidget* parent)
     m_timer2->start();
 
     placeControls("frmRelay", *client);
+    // The menu bar takes the height that the layout gives it at the window's width, which is not
+    // always its size hint's: the window is as much larger than its client area as the laid-out
+    // menu bar makes it.
     const QSize clientArea = clientSize("frmRelay", *this);
-    const QSize windowSize(clientArea.width(),
-                           clientArea.height() + menuBar()->sizeHint().height());
+    resize(clientArea);
+    layout()->activate();
+    const QSize windowSize = clientArea + (size() - client->size());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, windowSize,
                                     screen()->availableGeometry()));
 
@@ -193,6 +214,12 @@ MainWindow::MainWindow(QWidget* parent)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     }
     sourceQueue->setFocus();
+
+    // What the operator types after the engine set a field wins over the engine's text.
+    for (QLineEdit* field : client->findChildren<QLineEdit*>()) {
+        connect(field, &QLineEdit::textChanged, this,
+                [this, field] { m_pendingTexts.remove(field); });
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -209,8 +236,11 @@ void MainWindow::attach(engine::Relay& relay)
 
 QObject* MainWindow::control(engine::Control control) const
 {
-    QObject* object = findChild<QObject*>(engine::controlName(control));
-    Q_ASSERT(object);
+    QObject*& object = m_controls[control];
+    if (!object) {
+        object = findChild<QObject*>(engine::controlName(control));
+        Q_ASSERT(object);
+    }
     return object;
 }
 
@@ -221,28 +251,80 @@ QTimer* MainWindow::timer(engine::Timer timer) const
 
 QString MainWindow::text(engine::Control control) const
 {
-    return this->control(control)->property("text").toString();
+    QObject* object = this->control(control);
+    const auto pending = m_pendingTexts.constFind(object);
+    return pending != m_pendingTexts.cend() ? *pending : shownText(*object);
 }
 
 void MainWindow::setText(engine::Control control, const QString& text)
 {
     QObject* object = this->control(control);
-    if (auto* label = qobject_cast<QLabel*>(object)) {
-        // A header field ends at its first NUL, like the MQI's C strings: an unset ReplyToQMgr
-        // shows as empty, not as 48 boxes.
-        label->setText(text.left(text.indexOf(QChar(0))));
-    } else if (auto* field = qobject_cast<QLineEdit*>(object)) {
-        field->setText(text);
-        // The beginning of the text in view, as after typing it.
-        field->setCursorPosition(0);
-    } else {
-        object->setProperty("text", text);
+    // A header field ends at its first NUL, like the MQI's C strings: an unset ReplyToQMgr shows
+    // as empty, not as 48 boxes.
+    m_pendingTexts.insert(object,
+                          qobject_cast<QLabel*>(object) ? text.left(text.indexOf(QChar(0))) : text);
+    if (!m_pendingTextsPosted) {
+        m_pendingTextsPosted = true;
+        QMetaObject::invokeMethod(this, &MainWindow::showPendingTexts, Qt::QueuedConnection);
+    }
+}
+
+QString MainWindow::shownText(const QObject& control)
+{
+    if (auto* label = qobject_cast<const QLabel*>(&control)) {
+        return label->text();
+    }
+    if (auto* field = qobject_cast<const QLineEdit*>(&control)) {
+        return field->text();
+    }
+    return control.property("text").toString();
+}
+
+void MainWindow::showPendingTexts()
+{
+    m_pendingTextsPosted = false;
+    const QHash<QObject*, QString> texts = std::exchange(m_pendingTexts, {});
+    for (auto pending = texts.cbegin(); pending != texts.cend(); ++pending) {
+        QObject* control = pending.key();
+        const QString& text = pending.value();
+        if (shownText(*control) == text) {
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->setText(text);
+        } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+            field->setText(text);
+            // The beginning of the text in view, as after typing it; a path field shows its end
+            // itself.
+            if (!qobject_cast<PathField*>(field)) {
+                field->setCursorPosition(0);
+            }
+        } else {
+            control->setProperty("text", text);
+        }
     }
 }
 
 void MainWindow::setEnabled(engine::Control control, bool enabled)
 {
-    this->control(control)->setProperty("enabled", enabled);
+    QObject* object = this->control(control);
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) {
+        object->setProperty("enabled", enabled);
+        return;
+    }
+    if (!enabled && widget == focusWidget()) {
+        // Qt would pass the focus on along the tab order, into a text field with its text
+        // selected, where the operator's next key would replace it. It goes to the control that
+        // is enabled next instead: Stop after Start, Start after Stop.
+        widget->clearFocus();
+        m_focusPending = true;
+    }
+    widget->setEnabled(enabled);
+    if (enabled && m_focusPending && (widget->focusPolicy() & Qt::TabFocus)) {
+        m_focusPending = false;
+        widget->setFocus();
+    }
 }
 
 bool MainWindow::isTicked(engine::Control control) const
@@ -269,6 +351,7 @@ int MainWindow::interval(engine::Timer timer) const
 void MainWindow::setFocus(engine::Control control)
 {
     if (auto* widget = qobject_cast<QWidget*>(this->control(control))) {
+        m_focusPending = false;
         widget->setFocus();
     }
 }
@@ -276,6 +359,8 @@ void MainWindow::setFocus(engine::Control control)
 void MainWindow::showHint(const QString& prompt, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, this);
+    // A window of its own, which would otherwise take the desktop's font.
+    box.setFont(font());
     ModalDialogs::run(box);
 }
 
@@ -307,6 +392,7 @@ void MainWindow::showHelp()
     if (!m_help) {
         m_help = new HelpWindow(this);
         m_help->installEventFilter(this);
+        centreOver(*m_help, *this);
     }
     m_help->show();
     m_help->raise();
@@ -318,6 +404,7 @@ void MainWindow::showAbout()
     if (!m_about) {
         m_about = new AboutDialog(this);
         m_about->installEventFilter(this);
+        centreOver(*m_about, *this);
     }
     m_about->setTitleText(kTitleText);
     m_about->show();

@@ -2,6 +2,7 @@
 
 #include "engine/RelayPanel.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -56,6 +57,8 @@ protected:
 private:
     QObject* control(engine::Control control) const;
     QTimer* timer(engine::Timer timer) const;
+    static QString shownText(const QObject& control);
+    void showPendingTexts();
     void showHelp();
     void showAbout();
     void endTimers();
@@ -66,6 +69,15 @@ private:
     QPointer<HelpWindow> m_help;
     QPointer<AboutDialog> m_about;
     bool m_closed = false;
+    // The engine's controls by name, found once.
+    mutable QHash<engine::Control, QObject*> m_controls;
+    // The texts that the engine set, shown once its step is done: a step writes some controls
+    // several times (cboAPIRC once for each MQI call, txtBrowse emptied before it is filled), and
+    // a control is redrawn only when the text it ends with differs from the one it shows.
+    QHash<QObject*, QString> m_pendingTexts;
+    bool m_pendingTextsPosted = false;
+    // A focused control was disabled: the focus goes to the control that is enabled next.
+    bool m_focusPending = false;
 };
 
 } // namespace ui

@@ -87,6 +87,52 @@ TEST_F(HelpAboutTest, HelpTwiceGivesOneWindowAndOkOnlyHidesIt)
     EXPECT_EQ(help->pos(), moved) << "shown again as it was left";
 }
 
+// Enter on Help's focused OK closes it as a click does; Enter in its text does not.
+TEST_F(HelpAboutTest, EnterOnHelpsFocusedOkHidesIt)
+{
+    triggerMenu("Help");
+    QWidget* help = find("frmHelp");
+    QTest::keyClick(find("Text1"), Qt::Key_Return);
+    EXPECT_TRUE(help->isVisible());
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        triggerMenu("Help");
+        find("okButton")->setFocus();
+        QTest::keyClick(help->focusWidget(), Qt::Key(key));
+        EXPECT_FALSE(help->isVisible()) << key;
+    }
+}
+
+// Tab leaves the title text for OK, as it leaves every other control of the window.
+TEST_F(HelpAboutTest, TabGoesRoundAboutFromTheTitleTextToOk)
+{
+    triggerMenu("mnuAbout");
+    QWidget* about = find("aboutDialog");
+    QStringList order;
+    for (int step = 0; step < 5; ++step) {
+        order << about->focusWidget()->objectName();
+        QTest::keyClick(about->focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, QStringList({"cmdOK", "picIcon", "noticeTBox", "mqInfoTBox", "cmdOK"}));
+    EXPECT_EQ(find<QTextEdit>("mqInfoTBox")->toPlainText(), "WebSphere MQ Twinfeed\nTwinfeed")
+        << "no tab typed into it";
+}
+
+// Help and About open centred over the main window, frame over frame, on its screen.
+TEST_F(HelpAboutTest, HelpAndAboutOpenCentredOverTheMainWindow)
+{
+    window.move(window.pos() + QPoint(-60, 40));
+    triggerMenu("Help");
+    triggerMenu("mnuAbout");
+    for (const char* name : {"frmHelp", "aboutDialog"}) {
+        QWidget* dialog = find(name);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << name;
+        const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 1)
+            << name << " off by " << offset.x() << "," << offset.y();
+        EXPECT_EQ(dialog->screen(), window.screen()) << name;
+    }
+}
+
 TEST_F(HelpAboutTest, EscDoesNothingInHelpButClosesAbout)
 {
     triggerMenu("Help");
@@ -170,30 +216,47 @@ TEST_F(HelpAboutTest, AboutStandsAsDesignedWithTheFocusOnOk)
     EXPECT_FALSE(find<QLabel>("picIcon")->pixmap().isNull());
 }
 
-class AboutClosesTest : public HelpAboutTest,
-                        public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+struct AboutClose {
+    const char* how;
+    const char* focus; // the control that has the focus
+    int key;           // 0: a click on OK
+};
 
-// OK, Enter and Esc each close and destroy the About window; the next choice makes a new one.
+class AboutClosesTest : public HelpAboutTest, public ::testing::WithParamInterface<AboutClose> {};
+
+// OK, Enter and Esc each close and destroy the About window, also from the title text, which
+// takes no line break; the next choice makes a new one.
 TEST_P(AboutClosesTest, AndTheNextChoiceMakesItAgain)
 {
-    const auto [how, key] = GetParam();
+    const AboutClose& close = GetParam();
     triggerMenu("mnuAbout");
     QPointer<QWidget> about = find("aboutDialog");
-    if (key) {
-        QTest::keyClick(about, Qt::Key(key));
+    QPointer<QTextEdit> title = find<QTextEdit>("mqInfoTBox");
+    find(close.focus)->setFocus();
+    ASSERT_EQ(about->focusWidget(), find(close.focus));
+    if (close.key) {
+        QTest::keyClick(about->focusWidget(), Qt::Key(close.key));
     } else {
         click("cmdOK");
     }
+    if (about) {
+        EXPECT_EQ(title->toPlainText(), "WebSphere MQ Twinfeed\nTwinfeed");
+    }
     settle();
-    EXPECT_FALSE(about) << how;
+    EXPECT_FALSE(about) << close.how;
     triggerMenu("mnuAbout");
     EXPECT_EQ(windowsNamed("aboutDialog").size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(HelpAbout, AboutClosesTest,
-                         ::testing::Values(std::pair{"OK", 0}, std::pair{"Enter", Qt::Key_Return},
-                                           std::pair{"Esc", Qt::Key_Escape}),
-                         [](const auto& testCase) { return std::string(testCase.param.first); });
+INSTANTIATE_TEST_SUITE_P(
+    HelpAbout, AboutClosesTest,
+    ::testing::Values(AboutClose{"OK", "cmdOK", 0}, AboutClose{"Enter", "cmdOK", Qt::Key_Return},
+                      AboutClose{"Esc", "cmdOK", Qt::Key_Escape},
+                      AboutClose{"EnterInTitle", "mqInfoTBox", Qt::Key_Return},
+                      AboutClose{"KeypadEnterInTitle", "mqInfoTBox", Qt::Key_Enter},
+                      AboutClose{"EscInTitle", "mqInfoTBox", Qt::Key_Escape},
+                      AboutClose{"EnterInNotice", "noticeTBox", Qt::Key_Return}),
+    [](const auto& testCase) { return std::string(testCase.param.how); });
 
 TEST(IconsTest, ComeIn32And16Pixels)
 {

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "files/DefaultPaths.h"
 #include "ui/Geometry.h"
 
 #include <QApplication>
@@ -92,16 +93,10 @@ TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
     EXPECT_EQ(window.objectName(), "frmRelay");
     EXPECT_EQ(window.windowTitle(), "Twinfeed");
     const std::pair<Control, QString> texts[] = {
-        {Control::txtQueue, "TEMP"},
-        {Control::txtQueue1, "TEMP_TAGET1"},
-        {Control::txtQueue2, "TEMP_TAGET2"},
-        {Control::monInterval, "200"},
-        {Control::cleartime, "7:00"},
-        {Control::txtlogpath, scene.path("state/twinfeed/twinfeed.log")},
-        {Control::txtlogcopypath, scene.path("state/twinfeed/twinfeed_old.log")},
-        {Control::Check1, "auxiliary disconnect"},
-        {Control::cmdStart, "&Start"},
-        {Control::cmdStop, "&Stop"},
+        {Control::txtQueue, "TEMP"},         {Control::txtQueue1, "TEMP_TAGET1"},
+        {Control::txtQueue2, "TEMP_TAGET2"}, {Control::monInterval, "200"},
+        {Control::cleartime, "7:00"},        {Control::Check1, "auxiliary disconnect"},
+        {Control::cmdStart, "&Start"},       {Control::cmdStop, "&Stop"},
         {Control::mnuExit, "E&xit"},
     };
     for (const auto& [control, expected] : texts) {
@@ -123,6 +118,11 @@ TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
     EXPECT_EQ(interval(Timer::Timer2), 0);
     EXPECT_EQ(find<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
     EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
+
+    // The fixture typed the scene's paths in; a new window starts with the defaults.
+    const ui::MainWindow fresh;
+    EXPECT_EQ(fresh.text(Control::txtlogpath), files::defaultLogPath());
+    EXPECT_EQ(fresh.text(Control::txtlogcopypath), files::defaultLogCopyPath());
 }
 
 TEST_F(MainWindowTest, ClearTimeRefusesAFifthCharacter)
@@ -281,6 +281,21 @@ TEST_F(MainWindowTest, ColoursAndFontsAreTheWindowsOwn)
     EXPECT_EQ(find("picDancer")->focusPolicy(), Qt::NoFocus);
 }
 
+// The window looks like one piece: every control, the menu bar and the menus (windows of their own,
+// which would take the desktop's font) in the window's font; Start and Stop in it bold.
+TEST_F(MainWindowTest, ControlsAndMenusAreInTheWindowsFont)
+{
+    const QFont font = window.font();
+    const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    ASSERT_TRUE(widgets.contains(find("mnuFile")) && widgets.contains(find("mnuHelp")));
+    for (QWidget* widget : widgets) {
+        const QString name = widget->objectName();
+        EXPECT_EQ(widget->font().family(), font.family()) << name;
+        EXPECT_EQ(widget->font().pointSizeF(), font.pointSizeF()) << name;
+        EXPECT_EQ(widget->font().bold(), name == "cmdStart" || name == "cmdStop") << name;
+    }
+}
+
 TEST_F(MainWindowTest, LabelsShowTheirTextsAsPlainTextUpToTheFirstNul)
 {
     window.setText(Control::Label5, "<b>not bold</b>");
@@ -297,9 +312,54 @@ TEST_F(MainWindowTest, LabelsShowTheirTextsAsPlainTextUpToTheFirstNul)
 
 TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
 {
+    auto* field = find<QLineEdit>("txtBrowse");
+    field->setText("typed");
     window.setText(Control::txtBrowse, QString(300, 'x'));
-    EXPECT_EQ(find<QLineEdit>("txtBrowse")->cursorPosition(), 0);
     EXPECT_EQ(text(Control::txtBrowse), QString(300, 'x'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QString(300, 'x'));
+    EXPECT_EQ(field->cursorPosition(), 0);
+}
+
+// What the operator types after the engine set a field is what the engine reads back.
+TEST_F(MainWindowTest, TypingAfterTheEngineSetAFieldWins)
+{
+    window.setText(Control::txtQueue, "SET_BY_THE_ENGINE");
+    find<QLineEdit>("txtQueue")->setText("TYPED");
+    EXPECT_EQ(text(Control::txtQueue), "TYPED");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<QLineEdit>("txtQueue")->text(), "TYPED");
+}
+
+// A path longer than its field is the field's tooltip, and while the operator is not in the field
+// it shows the end of the path, the file name.
+TEST_F(MainWindowTest, ALongLogPathIsItsTooltipAndShowsItsFileName)
+{
+    const ui::MainWindow fresh;
+    for (const char* name : {"txtlogpath", "txtlogcopypath"}) {
+        const auto* field = fresh.findChild<QLineEdit*>(name);
+        EXPECT_EQ(field->toolTip(), field->text()) << name << ": the default path does not fit";
+    }
+
+    showAndLoad();
+    for (const char* name : {"txtlogpath", "txtlogcopypath"}) {
+        auto* field = find<QLineEdit>(name);
+        const QString longPath = scene.path(QString("a folder with a long name/%1.log").arg(name));
+        field->setText(longPath);
+        ASSERT_FALSE(fits(*field, longPath)) << name;
+        EXPECT_EQ(field->toolTip(), longPath) << name;
+        EXPECT_EQ(field->cursorPosition(), longPath.size()) << name;
+
+        field->setFocus();
+        field->setCursorPosition(3);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus()) << name;
+        EXPECT_EQ(field->cursorPosition(), longPath.size()) << name << ": the end again";
+
+        field->setText("/tmp/a.log");
+        EXPECT_TRUE(fits(*field, "/tmp/a.log"));
+        EXPECT_EQ(field->toolTip(), "") << name << ": a path in full view needs none";
+    }
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheFieldsInOrderSkippingWhatIsDisabled)
@@ -376,6 +436,41 @@ TEST_F(RelayWindowTest, AltSPressesWhicheverOfStartAndStopIsEnabled)
     expectIdle();
     altS("cmdStart");
     expectRunning(200);
+    // An access key leaves the focus where the operator is, with nothing selected.
+    EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
+    EXPECT_FALSE(find<QLineEdit>("txtQueue")->hasSelectedText());
+
+    // Pressed on the focused button, it moves the focus on to the button now enabled.
+    find("cmdStop")->setFocus();
+    altS("cmdStop");
+    expectIdle();
+    EXPECT_EQ(QApplication::focusWidget(), find("cmdStart"));
+}
+
+// After a click the focus is on the button that is now enabled, as after Alt+S: never in a field
+// with its text selected, where the operator's next key would replace it.
+TEST_F(RelayWindowTest, AClickLeavesTheFocusOnTheButtonNowEnabled)
+{
+    showAndLoad();
+    const auto expectFocusOn = [this](const char* name) {
+        EXPECT_EQ(QApplication::focusWidget(), find(name));
+        for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+            EXPECT_FALSE(field->hasSelectedText()) << field->objectName();
+        }
+    };
+    click("cmdStart");
+    expectRunning(200);
+    expectFocusOn("cmdStop");
+    click("cmdStop");
+    expectIdle();
+    expectFocusOn("cmdStart");
+
+    // A Start that is refused ends idle, with the focus back on Start.
+    find<QLineEdit>("monInterval")->setText("soon");
+    click("cmdStart");
+    expectIdle();
+    EXPECT_EQ(text(Control::Label5), "Monitoring interval bad " + now());
+    expectFocusOn("cmdStart");
 }
 
 TEST_F(RelayWindowTest, ARelayedMessageIsShownInTheWindow)
@@ -396,6 +491,58 @@ TEST_F(RelayWindowTest, ARelayedMessageIsShownInTheWindow)
     expectRunning(200);
 }
 
+// Counts the paint events of the controls it watches.
+class PaintCounter final : public QObject {
+public:
+    void watch(QWidget& widget) { widget.installEventFilter(this); }
+    int operator[](const QWidget* widget) const { return m_paints.value(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints[watched];
+        }
+        return false;
+    }
+
+private:
+    QHash<const QObject*, int> m_paints;
+};
+
+// A tick writes some controls several times (cboAPIRC once for each MQI call, txtBrowse emptied
+// before it is filled): each shows only the text it ends with, and is redrawn only when that text
+// differs from the one it showed.
+TEST_F(RelayWindowTest, ATickRedrawsOnlyTheControlsWhoseTextChanged)
+{
+    showAndLoad();
+    find<QLineEdit>("monInterval")->setText("0"); // no timer: the test ticks
+    scene.put("TEMP", "same data");
+    scene.put("TEMP", "same data");
+    click("cmdStart");
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return find<QLabel>("Label5")->text() == "Message N  1"; }));
+    QTest::qWait(20); // the first message's drawing done
+
+    PaintCounter paints;
+    for (QWidget* widget : window.centralWidget()->findChildren<QWidget*>()) {
+        paints.watch(*widget);
+    }
+    QSignalSpy dataChanges(find<QLineEdit>("txtBrowse"), &QLineEdit::textChanged);
+    relay.timer1Expired();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints[find("Label5")] > 0; }));
+    QTest::qWait(20);
+
+    EXPECT_EQ(find<QLabel>("Label5")->text(), "Message N  2");
+    EXPECT_EQ(find<QLabel>("cboAPIRC")->text(), "MQDISC: CompCode =  0, Reason Code =  0");
+    EXPECT_EQ(find<QLineEdit>("txtBrowse")->text(), "same data");
+    EXPECT_EQ(dataChanges.count(), 0);
+    for (const char* unchanged : {"cboAPIRC", "Label6", "Length", "lblAPIRC", "listLog1",
+                                  "listLog2", "listLog3", "listLog4", "listLog5", "listLog6"}) {
+        EXPECT_EQ(paints[find(unchanged)], 0) << unchanged;
+    }
+}
+
 TEST_F(RelayWindowTest, AMissingSourceQueueShowsTheHintAndLeavesTheRelayIdle)
 {
     showAndLoad();
@@ -410,6 +557,8 @@ TEST_F(RelayWindowTest, AMissingSourceQueueShowsTheHintAndLeavesTheRelayIdle)
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_TRUE(boxes[0].modal);
+    EXPECT_EQ(boxes[0].font.family(), window.font().family()) << "the window's font";
+    EXPECT_EQ(boxes[0].font.pointSizeF(), window.font().pointSizeF());
     EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
     expectIdle();
     EXPECT_FALSE(scene.log().contains("START"));

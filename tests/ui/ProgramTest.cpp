@@ -40,6 +40,7 @@ protected:
         writeFile(scene.path("twinfeed.ini"), settings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_STATE_HOME", scene.path("state"));
         // The program runs on the real clock with the window's clear time 7:00, whose daily clear
         // would empty target queue 2 under the test: near 7 o'clock UTC its local time is moved
         // twelve hours away.
@@ -58,6 +59,9 @@ protected:
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }
+
+    // The program's log, at its default path in the scene's state folder.
+    QByteArray log() const { return Scene::read(scene.path("state/twinfeed/twinfeed.log")); }
 
     Scene scene;
     QProcess program;
@@ -90,8 +94,8 @@ TEST_P(SignalTest, AnAutoStartRelaysUntilTheSignalEndsItLikeExit)
         }
         EXPECT_EQ(scene.get(target), std::nullopt) << target;
     }
-    const QByteArrayList lines = scene.log().split('\n');
-    ASSERT_EQ(lines.size(), 5) << scene.log().toStdString();
+    const QByteArrayList lines = log().split('\n');
+    ASSERT_EQ(lines.size(), 5) << log().toStdString();
     EXPECT_TRUE(lines[0].startsWith("START EXECUTION with logging ")) << lines[0].toStdString();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(lines[i + 1].endsWith("|" + messages[i] + "||\r\r")) << lines[i + 1].data();
@@ -120,7 +124,7 @@ TEST_F(ProgramTest, AHintWithoutADisplayGoesToStderr)
     EXPECT_TRUE(errors.contains("ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME"));
     EXPECT_EQ(program.state(), QProcess::Running);
     endWith(SIGTERM);
-    EXPECT_EQ(scene.log(), "") << "no START line";
+    EXPECT_EQ(log(), "") << "no START line";
 }
 
 struct UnusableLibrary {
@@ -145,7 +149,7 @@ TEST_P(UnusableLibraryTest, EndsTheProgramBeforeAnyRelaying)
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains(GetParam().named));
     EXPECT_EQ(scene.depth("TEMP"), 1);
-    EXPECT_EQ(scene.log(), "");
+    EXPECT_EQ(log(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, UnusableLibraryTest,

@@ -7,8 +7,8 @@ Scene::Scene()
     qputenv("XDG_STATE_HOME", path("state").toLocal8Bit());
 }
 
-QByteArray Scene::log() const
+QByteArray Scene::read(const QString& path)
 {
-    QFile file(path("state/twinfeed/twinfeed.log"));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

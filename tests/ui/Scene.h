@@ -4,12 +4,19 @@
 
 #include <QByteArray>
 
-// The queue scene of a window test, with the state folder that the default log goes to put into
-// this process's environment (XDG_STATE_HOME), where the window and a started program find it.
+// The queue scene of a window test. Its log paths are explicit, the same on every platform; the
+// per-user state folder, where the window's default paths lie, is the scene's own too
+// (XDG_STATE_HOME in this process's environment), so that no test touches the user's real one.
 class Scene : public QueueScene {
 public:
     Scene();
 
-    // The default log as a relay of this scene writes it; empty when there is none.
-    QByteArray log() const;
+    QString logPath() const { return path("twinfeed.log"); }
+    QString logCopyPath() const { return path("twinfeed_old.log"); }
+
+    // The log at logPath(); empty when there is none.
+    QByteArray log() const { return read(logPath()); }
+
+    // The file's bytes; empty when there is none.
+    static QByteArray read(const QString& path);
 };

@@ -6,6 +6,8 @@
 #include "ui/ModalDialogs.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,9 +19,18 @@ QDateTime NoonClock::now() const
 WindowFixture::WindowFixture() : mqi(qmgr::embeddedEntryPoints()), relay(window, mqi, clock)
 {
     window.attach(relay);
+    // As an operator types them.
+    find<QLineEdit>("txtlogpath")->setText(scene.logPath());
+    find<QLineEdit>("txtlogcopypath")->setText(scene.logCopyPath());
     ui::ModalDialogs::setAnswer([this](QMessageBox& box) {
-        boxes.push_back(
-            {box.windowTitle(), box.text(), box.standardButtons(), box.icon(), box.isModal()});
+        QFont font;
+        for (const QLabel* label : box.findChildren<QLabel*>()) {
+            if (label->text() == box.text()) {
+                font = label->font();
+            }
+        }
+        boxes.push_back({box.windowTitle(), box.text(), box.standardButtons(), box.icon(),
+                         box.isModal(), font});
         box.done(QMessageBox::Ok);
     });
 }

@@ -38,6 +38,7 @@ struct ShownBox {
     QMessageBox::StandardButtons buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool modal = false;
+    QFont font; // of the label that shows the text
 };
 
 // The real window and the real relay against the embedded queue manager of the test's own scene.
