@@ -184,10 +184,10 @@ TEST_F(HeadlessTest, TheOffscreenWindowTakesTheSameLineWithoutPlatformNoise)
     scene.put("TEMP", "through the window");
     QProcessEnvironment environment = programEnvironment(scene.path("state"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    RunningProgram program(TWINFEED_PROGRAM,
-                           {"--start", "--interval", "1", "--log", logPath(), "--clear-time",
-                            clearTimeAwayFromNow()},
-                           environment, scene.path("run"));
+    RunningProgram program(
+        TWINFEED_PROGRAM,
+        {"--start", "--interval", "1", "--log", logPath(), "--clear-time", clearTimeAwayFromNow()},
+        environment, scene.path("run"));
     EXPECT_TRUE(program.waitFor([&] { return scene.depth("TEMP_TAGET2") == 1; }));
     EXPECT_EQ(program.end(SIGTERM), 0);
     EXPECT_EQ(program.errors(), "");
