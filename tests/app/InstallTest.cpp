@@ -43,21 +43,28 @@ class InstallTest : public ::testing::Test {
 protected:
     InstallTest() { QDir(scene.path()).mkpath("run"); }
 
-    // Relays a message with the program at root/bin, headless and with the window, and checks
-    // that every file of the project that it mapped comes from root.
+    // Relays a message with the program at root/bin headless, with the window, and headless
+    // through the installed MQI library under the name an MQI program loads; checks that every
+    // file of the project that it mapped comes from root.
     void relaysFrom(const QString& root)
     {
-        QProcessEnvironment environment = programEnvironment(scene.path("state"));
-        for (const bool headless : {true, false}) {
-            SCOPED_TRACE(headless ? "headless" : "window");
-            const QByteArray message = headless ? "headless" : "window";
+        enum class Way { Headless, Window, InstalledLibrary };
+        for (const Way way : {Way::Headless, Way::Window, Way::InstalledLibrary}) {
+            const QByteArray message = QByteArray("way ") + QByteArray::number(int(way));
+            SCOPED_TRACE(message.toStdString());
             scene.put("TEMP", message);
+            QProcessEnvironment environment = programEnvironment(scene.path("state"));
             QStringList arguments = {"--start", "--interval", "1", "--log",
                                      scene.path("relay.log")};
-            if (headless)
-                arguments << "--headless";
-            else
+            if (way == Way::Window)
                 environment.insert("QT_QPA_PLATFORM", "offscreen");
+            else
+                arguments << "--headless";
+            const QString library = root + "/" TWINFEED_LIBRARY_DIR "/twinfeed/mqi/libmqm_r.so";
+            if (way == Way::InstalledLibrary) {
+                ASSERT_TRUE(QFile::exists(library)) << library.toStdString();
+                environment.insert("TWINFEED_MQI_LIBRARY", library);
+            }
             RunningProgram program(root + "/bin/twinfeed", arguments, environment,
                                    scene.path("run"));
             EXPECT_TRUE(program.waitFor([&] { return scene.depth("TEMP") == 0; }))
@@ -72,7 +79,9 @@ protected:
                 }
             }
             EXPECT_FALSE(maps.contains(TWINFEED_BINARY_DIR)) << "nothing of the build folder";
-            EXPECT_EQ(maps.contains("libQt6Widgets"), !headless) << "GUI libraries only shown";
+            EXPECT_EQ(maps.contains("libQt6Widgets"), way == Way::Window)
+                << "GUI libraries only for the window";
+            EXPECT_EQ(maps.contains("libtwinfeed_mqi"), way == Way::InstalledLibrary);
             EXPECT_EQ(scene.get("TEMP_TAGET1"), message);
             EXPECT_EQ(scene.get("TEMP_TAGET2"), message);
         }
@@ -90,7 +99,7 @@ TEST_F(InstallTest, PutsEverythingInPlaceAndTheInstalledProgramsRun)
          {"bin/twinfeed", "bin/twinfeed-qm", TWINFEED_MODULE_DIR "/twinfeed-window.so",
           "share/applications/twinfeed.desktop", "share/icons/hicolor/scalable/apps/twinfeed.svg",
           "share/man/man1/twinfeed.1", "share/man/man1/twinfeed-qm.1",
-          "lib/systemd/user/twinfeed.service"})
+          "lib/systemd/user/twinfeed.service", TWINFEED_LIBRARY_DIR "/libtwinfeed_mqi.so"})
         EXPECT_TRUE(QFile::exists(prefix + "/" + file)) << file;
 
     const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
