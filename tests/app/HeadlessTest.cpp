@@ -117,8 +117,8 @@ TEST_F(HeadlessTest, AFaultStopWithoutRestartEndsWithItsAlertsOnStandardError)
     const QByteArrayList lines = program->errors().split('\n');
     const QByteArray time = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2} ";
     const char* const expected[] = {
-        "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive. "
-        "\\(ReasonCode = \\(2085\\) - MQRC_UNKNOWN_OBJECT_NAME\\)",
+        ("HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive. "
+         "\\(ReasonCode = \\(2085\\) - MQRC_UNKNOWN_OBJECT_NAME\\)"),
         "Target1 bad [0-9/]+ [0-9:]+",
         // The put to target 2 that follows in the same tick finds the relay stopped.
         "Target2 bad [0-9/]+ [0-9:]+", "API RC: MQOPEN: CompCode =  2, Reason Code =  2085",

@@ -1,0 +1,136 @@
+// What a relayed message costs the twinfeed process, headless against the window under Qt's
+// offscreen platform, in the same run: CPU time per message and peak resident memory, over a
+// source queue of N messages relayed at --interval 1. Prints the median of each over the rounds.
+//
+//   bench_program [MESSAGES] [ROUNDS]      (default 5000 messages, 3 rounds)
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Cost {
+    double cpuPerMessageUs = 0;
+    double peakRssMiB = 0;
+    double wallPerMessageUs = 0;
+};
+
+QByteArray queueTool(const QProcessEnvironment& environment, const QStringList& arguments,
+                     const QByteArray& input = {})
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(TWINFEED_QM_TOOL, arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        qFatal("twinfeed-qm %s failed: %s", qPrintable(arguments.join(' ')),
+               tool.readAllStandardError().constData());
+    return tool.readAllStandardOutput().trimmed();
+}
+
+// utime + stime of a running process, in seconds, and its peak resident set in MiB.
+std::pair<double, double> processCost(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/%lld", pid);
+    const QByteArray line = stat.readAll();
+    // The fields after the command name in parentheses; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    const double cpu = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    double peak = 0;
+    for (const QByteArray& entry : status.readAll().split('\n')) {
+        if (entry.startsWith("VmHWM:"))
+            peak = entry.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return {cpu, peak};
+}
+
+Cost relay(bool headless, int messages)
+{
+    QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TWINFEED_QM_STORE", folder.filePath("qmgr.db"));
+    environment.insert("XDG_STATE_HOME", folder.path());
+    environment.remove("XDG_RUNTIME_DIR");
+    for (const char* queue : {"TEMP", "TEMP_TAGET1", "TEMP_TAGET2"})
+        queueTool(environment, {"define", queue, "--max-depth", "999999"});
+    QByteArray lines;
+    for (int i = 0; i < messages; ++i)
+        lines += "benchmark message " + QByteArray::number(i) + " of a typical length\n";
+    queueTool(environment, {"put", "TEMP"}, lines);
+
+    QStringList arguments = {
+        "--start",      "--interval", "1", "--log", folder.filePath("relay.log"),
+        "--clear-time", "9:59"};
+    if (headless)
+        arguments << "--headless";
+    else
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer wall;
+    wall.start();
+    program.start(TWINFEED_PROGRAM, arguments);
+    if (!program.waitForStarted())
+        qFatal("twinfeed did not start");
+    while (queueTool(environment, {"depth", "TEMP"}) != "0")
+        QThread::msleep(50);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    const auto [cpu, peak] = processCost(program.processId());
+    ::kill(pid_t(program.processId()), SIGTERM);
+    program.waitForFinished(10000);
+    return {cpu * 1e6 / messages, peak, seconds * 1e6 / messages};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const int messages = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::vector<double> cpu[2], rss[2], wall[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool headless : {true, false}) {
+            const Cost cost = relay(headless, messages);
+            cpu[headless].push_back(cost.cpuPerMessageUs);
+            rss[headless].push_back(cost.peakRssMiB);
+            wall[headless].push_back(cost.wallPerMessageUs);
+            std::printf("round %d %-9s CPU %6.1f us/message, peak RSS %5.1f MiB, wall %6.1f "
+                        "us/message\n",
+                        round + 1, headless ? "headless" : "window", cost.cpuPerMessageUs,
+                        cost.peakRssMiB, cost.wallPerMessageUs);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n%d messages at --interval 1, medians of %d rounds:\n", messages, rounds);
+    std::printf("  headless: CPU %6.1f us/message, peak RSS %5.1f MiB\n", median(cpu[1]),
+                median(rss[1]));
+    std::printf("  window:   CPU %6.1f us/message, peak RSS %5.1f MiB (offscreen)\n",
+                median(cpu[0]), median(rss[0]));
+    std::printf("  headless / window: CPU %.2f, peak RSS %.2f\n", median(cpu[1]) / median(cpu[0]),
+                median(rss[1]) / median(rss[0]));
+    return 0;
+}
