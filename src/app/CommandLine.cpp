@@ -17,15 +17,21 @@ constexpr int kLargestRestart = 86400;
 constexpr int kHeadlessRestart = 10;
 
 // Qt's own options of a windowed program, which QApplication takes out of the arguments itself.
-const char* const kQtValueOptions[] = {"platform",      "platformpluginpath",
-                                       "platformtheme", "plugin",
-                                       "qmljsdebugger", "qwindowgeometry",
-                                       "geometry",      "qwindowicon",
-                                       "icon",          "qwindowtitle",
-                                       "title",         "session",
-                                       "display",       "name",
-                                       "style",         "stylesheet"};
-const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {{"platform", true},      {"platformpluginpath", true},
+                                   {"platformtheme", true}, {"plugin", true},
+                                   {"qmljsdebugger", true}, {"qwindowgeometry", true},
+                                   {"geometry", true},      {"qwindowicon", true},
+                                   {"icon", true},          {"qwindowtitle", true},
+                                   {"title", true},         {"session", true},
+                                   {"display", true},       {"name", true},
+                                   {"style", true},         {"stylesheet", true},
+                                   {"reverse", false},      {"widgetcount", false},
+                                   {"nograb", false},       {"dograb", false},
+                                   {"sync", false}};
 
 // A whole number from 0 to largest, written in digits only.
 std::optional<int> wholeNumber(const QString& text, int largest)
@@ -71,18 +77,12 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         "SECONDS");
     parser.addOptions({help, version, settings, interval, log, logCopy, clearTime, start, headless,
                        restartAfter});
-    QStringList qtOptions;
-    for (const char* name : kQtValueOptions) {
-        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QLatin1String(qt.name));
+        if (qt.takesValue)
+            option.setValueName(QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
-        qtOptions << QLatin1String(name);
-    }
-    for (const char* name : kQtFlags) {
-        QCommandLineOption option{QLatin1String(name), QString()};
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-        qtOptions << QLatin1String(name);
     }
 
     CommandLine line;
@@ -127,11 +127,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     options.headless = parser.isSet(headless);
     options.start = parser.isSet(start);
     if (options.headless) {
-        for (const QString& name : qtOptions) {
-            if (parser.isSet(name))
+        for (const QtOption& qt : kQtOptions) {
+            if (parser.isSet(QLatin1String(qt.name)))
                 return fail(QStringLiteral("-%1 is an option of the window; --headless runs "
                                            "without one")
-                                .arg(name));
+                                .arg(QLatin1String(qt.name)));
         }
     }
     if (parser.isSet(settings)) {

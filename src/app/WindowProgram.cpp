@@ -37,7 +37,7 @@ void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int
+extern "C" Q_DECL_EXPORT int
 twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
                   const mq::MqiEntryPoints* backend, const char* loadError)
 {

@@ -163,6 +163,21 @@ TEST_F(HeadlessTest, RestartsAfterFaultsAndLosesNothing)
     EXPECT_EQ(std::set<QByteArray>(target2.begin(), target2.end()), all);
 }
 
+// No fallback to the embedded queue manager: the program says which library and ends.
+TEST_F(HeadlessTest, AnMqiLibraryThatCannotBeLoadedEndsItWithStatusOne)
+{
+    scene.put("TEMP", "stays");
+    QProcessEnvironment environment = programEnvironment(scene.path("state"));
+    environment.insert("TWINFEED_MQI_LIBRARY", "/nonexistent/libmqm_r.so");
+    RunningProgram program(TWINFEED_PROGRAM, {"--headless", "--start", "--log", logPath()},
+                           environment, scene.path("run"));
+    EXPECT_EQ(program.finish(), 1);
+    EXPECT_TRUE(program.errors().startsWith("twinfeed: ")) << program.errors().toStdString();
+    EXPECT_TRUE(program.errors().contains("/nonexistent/libmqm_r.so"));
+    EXPECT_EQ(scene.depth("TEMP"), 1);
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
 TEST_F(HeadlessTest, WithoutStartOrAvtoNothingCouldStartItSoItIsAUsageError)
 {
     auto program = std::make_unique<RunningProgram>(
