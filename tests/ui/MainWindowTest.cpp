@@ -335,10 +335,13 @@ TEST_F(MainWindowTest, TypingAfterTheEngineSetAFieldWins)
 // it shows the end of the path, the file name.
 TEST_F(MainWindowTest, ALongLogPathIsItsTooltipAndShowsItsFileName)
 {
-    const ui::MainWindow fresh;
+    // The defaults: on Linux in the state folder, longer than the fields; on Windows they fit.
+    ui::MainWindow fresh;
+    fresh.show();
     for (const char* name : {"txtlogpath", "txtlogcopypath"}) {
-        const auto* field = fresh.findChild<QLineEdit*>(name);
-        EXPECT_EQ(field->toolTip(), field->text()) << name << ": the default path does not fit";
+        auto* field = fresh.findChild<QLineEdit*>(name);
+        EXPECT_EQ(field->toolTip(), fits(*field, field->text()) ? QString() : field->text())
+            << name;
     }
 
     showAndLoad();
