@@ -1,10 +1,12 @@
 // twinfeed-qm: the command-line tool of the embedded queue manager. Exit codes: 0 success, 1 the
-// queue manager refused (its reason on standard error), 2 usage error.
+// queue manager refused (its reason on standard error, with why the store cannot be opened when
+// that is the reason), 2 usage error.
 
 #include "cli/CommandLine.h"
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
+#include "qmgr/QueueManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -260,6 +262,7 @@ void run(const cli::CommandLine& line)
         setenv("TWINFEED_QM_STORE", store->c_str(), 1);
 #endif
     }
+    qmgr::QueueManager::instance().reportStoreProblems(false); // said with the reason instead
     qmgr::QueueAdmin admin;
     const std::vector<std::string>& arguments = line.arguments();
     if (command == "define" || command == "alter") {
@@ -329,7 +332,11 @@ int main(int argc, char** argv)
         return 2;
     } catch (const Refused& refused) {
         std::fflush(stdout);
-        std::cerr << reasonText(refused.reason) << "\n";
+        std::cerr << reasonText(refused.reason);
+        std::string problem = qmgr::QueueManager::instance().storeProblem();
+        if (refused.reason == MQRC_Q_MGR_NOT_AVAILABLE && !problem.empty())
+            std::cerr << ": " << problem;
+        std::cerr << "\n";
         return 1;
     } catch (const std::exception& error) {
         std::cerr << "twinfeed-qm: " << error.what() << "\n";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -159,12 +160,41 @@ Store* QueueManager::storeFor(const std::string& path)
     if (!store) {
         try {
             store = std::make_unique<Store>(path, path == defaultStorePath());
-        } catch (...) {
+        } catch (const std::exception& error) {
             m_stores.erase(path);
+            noteStoreProblem(path, error.what());
             return nullptr;
         }
     }
+    if (!m_storeProblem.empty())
+        noteStoreProblem(path, {});
     return store.get();
+}
+
+// A caller that connects again on every tick meets the same problem each time: it is written
+// when it begins or changes, and when that store opens again.
+void QueueManager::noteStoreProblem(const std::string& path, std::string problem)
+{
+    if (problem == m_storeProblem)
+        return;
+    if (m_reportStoreProblems && !problem.empty())
+        std::fprintf(stderr, "%s queue manager: %s\n", kName, problem.c_str());
+    else if (m_reportStoreProblems && path == m_storeProblemPath)
+        std::fprintf(stderr, "%s queue manager: the store %s opens again\n", kName, path.c_str());
+    m_storeProblem = std::move(problem);
+    m_storeProblemPath = path;
+}
+
+std::string QueueManager::storeProblem()
+{
+    std::lock_guard lock(m_mutex);
+    return m_storeProblem;
+}
+
+void QueueManager::reportStoreProblems(bool toStandardError)
+{
+    std::lock_guard lock(m_mutex);
+    m_reportStoreProblems = toStandardError;
 }
 
 void QueueManager::changed()

@@ -50,6 +50,15 @@ public:
     // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
     mq::MQLONG administer(const std::string& path, const std::function<mq::MQLONG(Store&)>& action);
 
+    // Why the store could not be opened by the last MQCONN or administrative action that tried
+    // (read-only, no space, folder missing, not a store, damaged); empty when it could. The MQI
+    // has only MQRC_Q_MGR_NOT_AVAILABLE for all of them.
+    std::string storeProblem();
+    // By default the queue manager writes a new problem to standard error itself, once: its
+    // callers (the relay's engine among them) know nothing of it. A caller that reports the
+    // problem with the reason code turns that off.
+    void reportStoreProblems(bool toStandardError);
+
 private:
     struct Connection {
         Store* store = nullptr;
@@ -71,11 +80,15 @@ private:
     mq::MQLONG find(mq::MQHCONN hconn, mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
     void changed();
+    void noteStoreProblem(const std::string& path, std::string problem);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::uint64_t m_changeCount = 0;
     std::map<std::string, std::unique_ptr<Store>> m_stores;
+    std::string m_storeProblem;
+    std::string m_storeProblemPath;
+    bool m_reportStoreProblems = true;
     std::unordered_map<mq::MQHCONN, Connection> m_connections;
     std::unordered_map<mq::MQHOBJ, Object> m_objects;
     mq::MQLONG m_nextHconn = 1;

@@ -148,6 +148,11 @@ unsigned prepareFile(const std::string& path, bool createFolder)
             refuse(path, SQLITE_NOTADB, number);
         refuse(path, code, number, std::strerror(number));
     };
+    // SQLite makes its side files beside the store.
+    std::string folderName = folder.empty() ? "." : folder.string();
+    if (::faccessat(AT_FDCWD, folderName.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EROFS))
+        throw StoreError(SQLITE_READONLY, "the folder of the store " + path + " is read-only");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         failed(SQLITE_CANTOPEN);

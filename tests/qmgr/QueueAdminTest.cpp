@@ -1,5 +1,8 @@
 #include "MqiFixture.h"
 
+#include "qmgr/QueueManager.h"
+
+#include <QDir>
 #include <QFile>
 
 using namespace mq;
@@ -80,6 +83,35 @@ TEST_F(QueueAdminTest, AStoreNamedInAMissingFolderIsNotMade)
     qmgr::QueueAdmin admin((folder + "/qmgr.db").toStdString());
     EXPECT_EQ(admin.defineQueue("Q"), MQRC_Q_MGR_NOT_AVAILABLE);
     EXPECT_FALSE(QFile::exists(folder));
+}
+
+// The relay connects on every tick: the cause goes to standard error when it begins, changes or
+// ends, not once a tick.
+TEST_F(QueueAdminTest, MqconnWritesWhyTheStoreCannotBeOpenedOncePerChange)
+{
+    QString folder = m_dir.filePath("gone");
+    std::string store = (folder + "/qmgr.db").toStdString();
+    qputenv("TWINFEED_QM_STORE", QByteArray::fromStdString(store));
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 6; ++tick) {
+        if (tick == 3) { // the folder is back, holding something else
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile junk(QString::fromStdString(store));
+            ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(5000, 'x'));
+        }
+        if (tick == 5) { // and empty again: a store is made in the folder named
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(store)));
+        }
+        MQHCONN hconn = 0;
+        EXPECT_EQ(connect(hconn), tick == 5 ? ok : failed(MQRC_Q_MGR_NOT_AVAILABLE)) << tick;
+        EXPECT_EQ(qmgr::QueueManager::instance().storeProblem().empty(), tick == 5) << tick;
+        disconnect(hconn);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "TWINFEED queue manager: the folder of the store " + store + " is missing\n" +
+                  "TWINFEED queue manager: " + store + " is not a store\n" +
+                  "TWINFEED queue manager: the store " + store + " opens again\n");
 }
 
 } // namespace
