@@ -85,6 +85,9 @@ void put(MQHCONN hconn, MQHOBJ hobj, std::string& data)
     check(reason);
 }
 
+// The relay's buffer.
+constexpr MQLONG kRelayBuffer = 10000;
+
 // md selects by its MsgId (MQMI_NONE: any) and receives the message's descriptor.
 void get(MQHCONN hconn, MQHOBJ hobj, MQLONG options, char* buffer, MQMD& md)
 {
@@ -94,8 +97,7 @@ void get(MQHCONN hconn, MQHOBJ hobj, MQLONG options, char* buffer, MQMD& md)
     MQLONG dataLength = 0;
     MQLONG compCode = 0;
     MQLONG reason = 0;
-    mqi.MQGET(hconn, hobj, &md, &gmo, Mqi::kBufferCapacity, buffer, &dataLength, &compCode,
-              &reason);
+    mqi.MQGET(hconn, hobj, &md, &gmo, kRelayBuffer, buffer, &dataLength, &compCode, &reason);
     check(reason);
 }
 
@@ -154,7 +156,7 @@ void restore(benchmark::State& state, const Scene& scene, MQHCONN refill, MQHOBJ
 // destructive get, MQCLOSE, 2 MQDISC.
 void runCycles(benchmark::State& state, const Scene& scene)
 {
-    std::string buffer(Mqi::kBufferCapacity, '\0');
+    std::string buffer(kRelayBuffer, '\0');
     std::string data = scene.message;
     MQHCONN refill = connect();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
@@ -186,7 +188,7 @@ void runCycles(benchmark::State& state, const Scene& scene)
 void BM_TickMqiCalls(benchmark::State& state)
 {
     const Scene& made = scene(100, 10);
-    std::string buffer(Mqi::kBufferCapacity, '\0');
+    std::string buffer(kRelayBuffer, '\0');
     std::string data = made.message;
     MQHCONN refill = connect();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
@@ -355,7 +357,7 @@ private:
 void BM_SqliteFloor(benchmark::State& state)
 {
     Floor floor(static_cast<std::size_t>(state.range(0)));
-    std::string buffer(Mqi::kBufferCapacity, '\0');
+    std::string buffer(kRelayBuffer, '\0');
     std::int64_t cycle = 0;
     for (auto _ : state) {
         floor.cycle(buffer.data());

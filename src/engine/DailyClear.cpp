@@ -15,6 +15,9 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <filesystem>
+#include <span>
+
 namespace engine {
 
 DailyClear::DailyClear(Relay& relay, RelayState& state, RelayPanel& panel, const mq::Mqi& mqi,
@@ -25,22 +28,37 @@ DailyClear::DailyClear(Relay& relay, RelayState& state, RelayPanel& panel, const
 
 void DailyClear::tick()
 {
-    if (m_state.ClearArmed && isClearMinute())
+    const QDateTime now = m_clock.now();
+    if (m_state.ClearArmed && (isClearMinute() || missedClearMinute(now)))
         runClear();
     // Read the clock again: a clear that ran into the next minute arms the next day's clear.
     if (!isClearMinute())
         m_state.ClearArmed = true;
+    m_previousTick = m_clock.now();
 }
 
 // cleartime is "h:mm" (the field holds four characters); any other text never matches.
-bool DailyClear::isClearMinute() const
+QDateTime DailyClear::clearTimeOn(const QDateTime& now) const
 {
     const QString text = m_panel.text(Control::cleartime);
     const QTime clearTime =
         text.size() == 4 ? QTime::fromString(text, QStringLiteral("h:mm")) : QTime();
-    const QTime now = m_clock.now().time();
-    return clearTime.isValid() && now.hour() == clearTime.hour() &&
-           now.minute() == clearTime.minute();
+    return clearTime.isValid() ? QDateTime(now.date(), clearTime) : QDateTime();
+}
+
+bool DailyClear::isClearMinute() const
+{
+    const QDateTime now = m_clock.now();
+    const QDateTime clearTime = clearTimeOn(now);
+    return clearTime.isValid() && now.time().hour() == clearTime.time().hour() &&
+           now.time().minute() == clearTime.time().minute();
+}
+
+bool DailyClear::missedClearMinute(const QDateTime& now) const
+{
+    const QDateTime clearTime = clearTimeOn(now);
+    return clearTime.isValid() && m_previousTick.isValid() && m_previousTick < clearTime &&
+           now >= clearTime.addSecs(60);
 }
 
 void DailyClear::runClear()
@@ -50,9 +68,13 @@ void DailyClear::runClear()
     const QByteArray alert = copyAndDeleteLog();
     PurgeTarget2();
     m_relay.start();
-    // Start empties Label5, so the alert goes up after it; a Start that failed keeps its own.
-    if (!alert.isEmpty() && m_state.runState != RunState::NO)
-        m_panel.setText(Control::Label5, fromHostBytes(alert));
+    if (alert.isEmpty())
+        return;
+    // Start empties Label5, so the alert goes up after it. A Start that failed keeps its own alert
+    // there, and the copy's alert goes to the state line, which that Start left empty.
+    const bool startFailedWithAlert =
+        m_state.runState == RunState::NO && !m_panel.text(Control::Label5).isEmpty();
+    m_panel.setText(startFailedWithAlert ? Control::Label6 : Control::Label5, fromHostBytes(alert));
 }
 
 QByteArray DailyClear::copyAndDeleteLog()
@@ -61,12 +83,24 @@ QByteArray DailyClear::copyAndDeleteLog()
     const QString copyPath = m_panel.text(Control::txtlogcopypath);
     const QByteArray failedAt = dateTimeText(m_clock.now());
 
+    m_log.close(); // Stop has closed it already; closed, it can be moved or deleted anywhere
+    const QString sourceName = QFileInfo(logPath).canonicalFilePath();
+    if (sourceName.isEmpty() || sourceName == QFileInfo(copyPath).canonicalFilePath())
+        return "Log copy bad " + failedAt;
+    // The fast path on one file system: the log becomes the copy at once, replacing the old copy.
+    // A link is copied, not moved, so that the link stays where it is.
+    std::error_code error;
+    if (!QFileInfo(logPath).isSymLink()) {
+        std::filesystem::rename(std::filesystem::path(logPath.toStdU16String()),
+                                std::filesystem::path(copyPath.toStdU16String()), error);
+        if (!error)
+            return {};
+    }
+
     // The copy replaces the previous one only once it is complete, so a failed copy loses neither.
     QFile source(logPath);
     QSaveFile copy(copyPath);
-    const QString sourceName = QFileInfo(logPath).canonicalFilePath();
-    bool copied = !sourceName.isEmpty() && sourceName != QFileInfo(copyPath).canonicalFilePath() &&
-                  source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
+    bool copied = source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
     while (copied && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
         copied = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
@@ -74,7 +108,6 @@ QByteArray DailyClear::copyAndDeleteLog()
     copied = copied && copy.commit();
     source.close(); // before the delete: an open file cannot be deleted on Windows
 
-    m_log.close();
     if (!copied)
         return "Log copy bad " + failedAt;
     if (!QFile::remove(logPath))
@@ -90,10 +123,11 @@ void DailyClear::PurgeTarget2()
 
     // Untrimmed, unlike the puts: a name with a leading blank names no queue here.
     mq::MQOD od = mq::MQOD_DEFAULT;
-    setObjectName(od, toHostBytes(m_panel.text(Control::txtQueue2)));
-    mq::MQLONG compCode = 0;
-    mq::MQLONG reason = 0;
-    m_mqi.MQOPEN(m_state.Hconn, &od, mq::MQOO_INPUT_AS_Q_DEF, &m_state.Hobj, &compCode, &reason);
+    mq::MQLONG compCode = mq::MQCC_FAILED;
+    mq::MQLONG reason = mq::MQRC_UNKNOWN_OBJECT_NAME;
+    if (setObjectName(od, toHostBytes(m_panel.text(Control::txtQueue2))))
+        m_mqi.MQOPEN(m_state.Hconn, &od, mq::MQOO_INPUT_AS_Q_DEF, &m_state.Hobj, &compCode,
+                     &reason);
 
     if (compCode == mq::MQCC_OK) {
         // A message longer than Buffer ends its get with a warning and stays on the queue; the
@@ -109,7 +143,8 @@ void DailyClear::PurgeTarget2()
             compCode = 0;
             reason = 0;
             m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, RelayState::kBufferSize,
-                        m_state.Buffer.data(), &m_state.DataLength, &compCode, &reason);
+                        std::span<char>(m_state.Buffer.data(), RelayState::kBufferSize),
+                        &m_state.DataLength, &compCode, &reason);
             options =
                 compCode == mq::MQCC_WARNING ? mq::MQGMO_ACCEPT_TRUNCATED_MSG : mq::MQGMO_NO_WAIT;
         } while (compCode != mq::MQCC_FAILED);

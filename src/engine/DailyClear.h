@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 
 namespace mq {
 class Mqi;
@@ -20,15 +21,27 @@ struct RelayState;
 // stops the relay, keeps a copy of the log, starts a new one, empties target queue 2
 // (PurgeTarget2) and starts the relay again. The log is deleted only when its copy was made; a
 // failed copy keeps it and shows "Log copy bad " in Label5, a failed delete "Log delete bad ".
+//
+// A clear minute that passed without a clear tick while the relay ran (a tick or a box that held
+// the relay up, the machine asleep) is caught up: the first clear tick after it, on the same day,
+// runs the clear, once. That needs a clear tick of the same run before the clear minute; a relay
+// that was stopped over the clear minute is not cleared.
 class DailyClear {
 public:
     DailyClear(Relay& relay, RelayState& state, RelayPanel& panel, const mq::Mqi& mqi,
                const Clock& clock, files::ActivityLog& log);
 
     void tick();
+    // The run has ended: the next Start begins a run with no clear tick behind it.
+    void relayStopped() { m_previousTick = QDateTime(); }
 
 private:
+    // The clear time of the cleartime field on the day of now; invalid when the field is not
+    // "h:mm".
+    QDateTime clearTimeOn(const QDateTime& now) const;
     bool isClearMinute() const;
+    // Whether the clear minute of today passed between the previous clear tick of this run and now.
+    bool missedClearMinute(const QDateTime& now) const;
     void runClear();
     // The alert for Label5 when the log could not be copied or deleted, else empty.
     QByteArray copyAndDeleteLog();
@@ -40,6 +53,8 @@ private:
     const mq::Mqi& m_mqi;
     const Clock& m_clock;
     files::ActivityLog& m_log;
+    // When the previous clear tick of this run ran; invalid before the first and after a Stop.
+    QDateTime m_previousTick;
 };
 
 } // namespace engine

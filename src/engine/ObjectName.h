@@ -6,7 +6,10 @@
 
 namespace engine {
 
-// Puts a queue name into MQOD ObjectName: cut to 48 characters, or filled up with blanks.
-void setObjectName(mq::MQOD& od, const QByteArray& name);
+// Puts a queue name into MQOD ObjectName, filled up with blanks to 48 characters. A name that
+// does not fit (longer than 48 characters once its trailing blanks are left out, which the field's
+// own blanks stand for) or that holds a NUL names no queue: it is never cut, and false is
+// returned with ObjectName untouched.
+bool setObjectName(mq::MQOD& od, const QByteArray& name);
 
 } // namespace engine

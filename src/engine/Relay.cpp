@@ -6,11 +6,14 @@
 #include "engine/HostText.h"
 #include "engine/ObjectName.h"
 #include "engine/RelayPanel.h"
+#include "files/LogRecord.h"
 #include "files/Settings.h"
 #include "mq/Mqi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace engine {
 
@@ -21,21 +24,36 @@ namespace {
 constexpr const char* kHintTitle = "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME";
 constexpr int kClearInterval = 60000;
 
+// How often a browse grows its buffer to a longer message's length and browses again: the first
+// message can change between two browses, so the length reported may have to be taken more than
+// once, but not without end.
+constexpr int kBrowseGrowths = 3;
+
 template <std::size_t N> QString fieldText(const MQCHAR (&field)[N])
 {
     return fromHostBytes(QByteArray(field, N));
 }
 
-// Only blanks, not the other white space: a CR or LF at the end of the data stays on show.
-QByteArray withoutBlanksAround(const QByteArray& bytes)
+template <std::size_t N> QByteArray fieldBytes(const MQCHAR (&field)[N])
 {
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && bytes[begin] == ' ')
-        ++begin;
-    while (end > begin && bytes[end - 1] == ' ')
-        --end;
-    return bytes.mid(begin, end - begin);
+    return QByteArray(field, N);
+}
+
+// The monitoring interval: a whole number from 0 to 2147483647 between blanks; nothing else.
+std::optional<int> monitoringInterval(const QByteArray& text)
+{
+    const QByteArray digits = files::withoutBlanksAround(text);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool isNumber = false;
+    const int interval = digits.toInt(&isNumber);
+    return isNumber ? std::optional(interval) : std::nullopt;
+}
+
+std::span<char> whole(QByteArray& buffer)
+{
+    return {buffer.data(), static_cast<std::size_t>(buffer.size())};
 }
 
 } // namespace
@@ -104,48 +122,55 @@ void Relay::start()
         disarmTimers();
         return;
     }
-    // Checked before anything is logged, so that a run that cannot be timed leaves no START line.
-    bool isNumber = false;
-    const int interval = m_panel.text(Control::monInterval).trimmed().toInt(&isNumber);
-    if (!isNumber || interval < 0)
-        return startFailed("Monitoring interval bad ");
+    // Checked before anything is logged, so that a run that cannot be timed leaves no START line
+    // and no STOP line either.
+    const std::optional<int> interval =
+        monitoringInterval(toHostBytes(m_panel.text(Control::monInterval)));
+    if (!interval)
+        return startFailed("Monitoring interval bad ", StopLine::Skip);
 
     const bool logging = !m_panel.isTicked(Control::Check1);
     const QByteArray startLine =
         (logging ? "START EXECUTION with logging " : "START EXECUTION without logging ") +
         dateTime();
     if (!files::ActivityLog::appendLine(m_state.LogPath, startLine))
-        return startFailed("Log file bad ");
+        return startFailed("Log file bad ", StopLine::Write);
     if (logging && !m_log.open(m_state.LogPath))
-        return startFailed("Log file bad ");
+        return startFailed("Log file bad ", StopLine::Write);
 
-    m_panel.setInterval(Timer::Timer1, interval);
+    m_panel.setInterval(Timer::Timer1, *interval);
     m_panel.setInterval(Timer::Timer2, kClearInterval);
     monitoringTick();
     clearTick();
 }
 
 // Stop first, then the alert, so that it is the alert that stays on show.
-void Relay::startFailed(const char* alert)
+void Relay::startFailed(const char* alert, StopLine stopLine)
 {
-    stop();
+    stop(stopLine);
     m_panel.setText(Control::Label5, stamped(alert));
 }
 
 void Relay::stop()
 {
+    stop(StopLine::Write);
+}
+
+void Relay::stop(StopLine stopLine)
+{
     const Busy busy(m_busy);
     disarmTimers();
+    m_dailyClear->relayStopped();
     m_state.runState = RunState::NO;
     CloseSourceAndDisconnect();
     m_panel.setEnabled(Control::Check1, true);
     m_panel.setEnabled(Control::cmdStop, false);
     m_panel.setEnabled(Control::cmdStart, true);
     // A STOP line that cannot be written is dropped without a word; the relay is stopped anyway.
-    if (m_panel.isTicked(Control::Check1))
+    if (stopLine == StopLine::Write && m_panel.isTicked(Control::Check1))
         files::ActivityLog::appendLine(m_state.LogPath,
                                        "STOP EXECUTION without logging " + dateTime());
-    else
+    else if (stopLine == StopLine::Write)
         m_log.write("STOP EXECUTION with logging " + dateTime());
     m_log.close();
 }
@@ -162,8 +187,8 @@ void Relay::monitoringTick()
 
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
-    GetSourceMessage();
-    if (m_state.DataLength == 0)
+    // A message of 0 bytes is a message too: what counts is that the browse found one.
+    if (GetSourceMessage() == MQCC_FAILED)
         return;
 
     m_panel.setText(Control::Label5, QString());
@@ -173,16 +198,24 @@ void Relay::monitoringTick()
     if (m_state.BasicPutFailed) {
         m_panel.setText(Control::Label6, stamped("Basic put bad "));
         stop();
+        // The reason that stopped the relay (2030: longer than target 1 takes) stays on show.
+        m_panel.setText(Control::cboAPIRC, m_basicPutResult);
         return;
     }
     if (!basicPutMade) {
         CloseSourceAndDisconnect();
         return;
     }
+    // The record goes in before the removing get, so that every message removed from the source
+    // has one, even when the program is killed between the two; a kill there leaves the message
+    // on the source, relayed and recorded once more later (at least once).
+    if (!m_panel.isTicked(Control::Check1))
+        logMessage();
 
     m_state.GetMode = RelayState::kRemove;
     if (GetSourceMessage() == MQCC_FAILED) {
         // Nothing was removed: the message, if it is still there, is relayed again later.
+        m_panel.setText(Control::Label6, QString());
         m_panel.setText(Control::Label5, stamped("Source get bad "));
         return;
     }
@@ -221,13 +254,15 @@ void Relay::OpenSourceQueue()
 
     MQOD od = MQOD_DEFAULT;
     m_state.runState = RunState::OK;
-    setObjectName(od, toHostBytes(m_panel.text(Control::txtQueue)));
     const MQLONG options =
         m_state.GetMode == RelayState::kBrowse ? MQOO_BROWSE : MQOO_INPUT_AS_Q_DEF;
-    MQLONG compCode = MQCC_OK;
-    MQLONG reason = MQRC_NONE;
-    m_mqi.MQOPEN(m_state.Hconn, &od, options, &m_state.Hobj, &compCode, &reason);
-    showResult(MqiCall::MQOPEN, compCode, reason);
+    // A name that cannot be a queue's is handled as a queue that does not exist, without a call.
+    MQLONG compCode = MQCC_FAILED;
+    MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
+    if (setObjectName(od, toHostBytes(m_panel.text(Control::txtQueue)))) {
+        m_mqi.MQOPEN(m_state.Hconn, &od, options, &m_state.Hobj, &compCode, &reason);
+        showResult(MqiCall::MQOPEN, compCode, reason);
+    }
     if (compCode == MQCC_OK)
         return;
     if (reason == MQRC_UNKNOWN_OBJECT_NAME) {
@@ -244,28 +279,38 @@ void Relay::OpenSourceQueue()
 MQLONG Relay::GetSourceMessage()
 {
     OpenSourceQueue();
-    m_state.Buffer.fill(' ');
-    m_state.DataLength = 0;
-
-    MQGMO gmo = MQGMO_DEFAULT;
-    gmo.Options = m_state.GetMode;
-    gmo.WaitInterval = 1000;
+    const bool browsing = m_state.GetMode == RelayState::kBrowse;
+    MQLONG bufferLength = RelayState::kBufferSize;
     MQMD md = MQMD_DEFAULT;
-    // The removing get takes the message that was browsed and put, or none: never another one.
-    if (m_state.GetMode == RelayState::kRemove)
-        std::memcpy(md.MsgId, m_browsedMsgId.data(), m_browsedMsgId.size());
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
-    m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, RelayState::kBufferSize,
-                m_state.Buffer.data(), &m_state.DataLength, &compCode, &reason);
-    showResult(MqiCall::MQGET, compCode, reason);
+    // A browse of a message longer than the buffer ends with 2080 and the message's length: the
+    // buffer then grows to that length and the browse is made again, so that the puts send the
+    // whole message. The removing get accepts the truncation: it only has to remove the message.
+    for (int growths = 0;; ++growths) {
+        m_state.Buffer.fill(' ', bufferLength);
+        m_state.DataLength = 0;
+        MQGMO gmo = MQGMO_DEFAULT;
+        gmo.Options = m_state.GetMode;
+        gmo.WaitInterval = 1000;
+        md = MQMD_DEFAULT;
+        // The removing get takes the message that was browsed and put, or none: never another.
+        if (!browsing)
+            std::memcpy(md.MsgId, m_browsed.MsgId, sizeof md.MsgId);
+        compCode = MQCC_OK;
+        reason = MQRC_NONE;
+        m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, bufferLength, whole(m_state.Buffer),
+                    &m_state.DataLength, &compCode, &reason);
+        showResult(MqiCall::MQGET, compCode, reason);
+        if (!browsing || reason != MQRC_TRUNCATED_MSG_FAILED || growths == kBrowseGrowths)
+            break;
+        bufferLength = std::max(bufferLength, m_state.DataLength);
+    }
 
-    if (compCode != MQCC_FAILED && m_state.DataLength != 0) {
-        if (m_state.GetMode == RelayState::kBrowse)
-            std::memcpy(m_browsedMsgId.data(), md.MsgId, m_browsedMsgId.size());
+    if (compCode != MQCC_FAILED) {
+        if (browsing)
+            m_browsed = md;
         showHeader(md);
-        if (m_state.GetMode == RelayState::kRemove && !m_panel.isTicked(Control::Check1))
-            logMessage(md);
     }
     CloseSourceAndDisconnect();
     return compCode;
@@ -283,6 +328,12 @@ void Relay::CloseSourceAndDisconnect()
     if (m_state.Hconn > 0) {
         m_mqi.MQDISC(&m_state.Hconn, &compCode, &reason);
         showResult(MqiCall::MQDISC, compCode, reason);
+        // Whatever the disconnect answered (a broken connection gives 2009), the connection and
+        // its handles are done with: left above 0, they would keep the next step from connecting.
+        if (m_state.Hconn > 0)
+            m_state.Hconn = MQHC_UNUSABLE_HCONN;
+        if (m_state.Hobj > 0)
+            m_state.Hobj = MQHO_UNUSABLE_HOBJ;
     }
     if (compCode != MQCC_OK)
         m_panel.setText(Control::Label5, stamped("QM MQCONN bad "));
@@ -299,6 +350,7 @@ bool Relay::PutToTarget1()
         return false;
     if (*compCode == MQCC_OK)
         return true;
+    m_basicPutResult = m_panel.text(Control::cboAPIRC);
     m_state.BasicPutFailed = true;
     const QString line = stamped("Basic put bad ");
     m_panel.setText(Control::Label6, line);
@@ -324,14 +376,15 @@ std::optional<MQLONG> Relay::putToTarget(const Target& target)
         return std::nullopt;
 
     MQOD od = MQOD_DEFAULT;
-    // Unlike the source queue and the purge, the targets' names are trimmed.
-    setObjectName(od, toHostBytes(m_panel.text(target.field).trimmed()));
     // The step never closes this handle: the disconnect that ends the tick releases it.
     MQHOBJ hobj = 0;
-    MQLONG compCode = MQCC_OK;
-    MQLONG reason = MQRC_NONE;
-    m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_OUTPUT, &hobj, &compCode, &reason);
-    showResult(MqiCall::MQOPEN, compCode, reason);
+    MQLONG compCode = MQCC_FAILED;
+    MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
+    // Unlike the source queue and the purge, the targets' names are trimmed of blanks.
+    if (setObjectName(od, files::withoutBlanksAround(toHostBytes(m_panel.text(target.field))))) {
+        m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_OUTPUT, &hobj, &compCode, &reason);
+        showResult(MqiCall::MQOPEN, compCode, reason);
+    }
     if (compCode != MQCC_OK) {
         if (reason == MQRC_UNKNOWN_OBJECT_NAME) {
             m_panel.showHint(QLatin1String(target.hint), QLatin1String(kHintTitle));
@@ -350,7 +403,7 @@ std::optional<MQLONG> Relay::putToTarget(const Target& target)
     MQMD md = MQMD_DEFAULT;
     std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
     MQPMO pmo = MQPMO_DEFAULT;
-    m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.Buffer.data(),
+    m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, whole(m_state.Buffer),
                 &compCode, &reason);
     showResult(MqiCall::MQPUT, compCode, reason);
     return compCode;
@@ -372,6 +425,10 @@ void Relay::connectIfNeeded(const char* alert)
     MQLONG reason = MQRC_NONE;
     m_mqi.MQCONN(defaultQueueManager, &m_state.Hconn, &compCode, &reason);
     showResult(MqiCall::MQCONN, compCode, reason);
+    // A real MQI library leaves -1 after a failed connect: only a handle of a successful MQCONN
+    // is a connection, anything else is none, so that the next step connects again.
+    if (compCode == MQCC_FAILED || m_state.Hconn <= 0)
+        m_state.Hconn = 0;
     if (compCode == MQCC_FAILED)
         m_panel.setText(Control::Label5, stamped(alert));
 }
@@ -393,22 +450,25 @@ void Relay::showHeader(const MQMD& md)
     m_panel.setText(Control::listLog8, fieldText(md.PutDate));
     m_panel.setText(Control::listLog9, fieldText(md.PutTime));
     m_panel.setText(Control::txtBrowse, QString());
-    // Beyond the data, Buffer holds only the blanks that it was filled with before the get.
+    // At most the first kBufferSize bytes of a longer message; beyond the data, Buffer holds only
+    // the blanks that it was filled with before the get. Only blanks are trimmed, not the other
+    // white space: a CR or LF at the end of the data stays on show.
+    const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
     m_panel.setText(Control::txtBrowse,
-                    fromHostBytes(withoutBlanksAround(m_state.Buffer.left(m_state.DataLength))));
+                    fromHostBytes(files::withoutBlanksAround(m_state.Buffer.left(shown))));
     m_panel.setText(Control::Length, QString::number(m_state.DataLength));
 }
 
-// Time stamp|PutDate|PutTime|data||CR; the log adds CR LF. A message longer than the buffer is
-// logged with the part of it that the buffer holds.
-void Relay::logMessage(const MQMD& md)
+void Relay::logMessage()
 {
-    const QByteArray line = dateTime().left(21) + '|' + QByteArray(md.PutDate, sizeof md.PutDate) +
-                            '|' + QByteArray(md.PutTime, sizeof md.PutTime) + '|' +
-                            m_state.Buffer.left(m_state.DataLength) + "||\r";
+    const QByteArray line = files::LogRecord::messageLine(dateTime(), fieldBytes(m_browsed.PutDate),
+                                                          fieldBytes(m_browsed.PutTime),
+                                                          m_state.Buffer.left(m_state.DataLength));
     // The log is closed when a Stop ran earlier in this tick: the line then goes in on its own.
     if (m_log.write(line) || files::ActivityLog::appendLine(m_state.LogPath, line))
         return;
+    // Kept where standard error is kept, so that the record of the message is not lost.
+    files::ActivityLog::writeToStandardError(line);
     m_panel.setText(Control::Label5, stamped("Log write bad "));
 }
 

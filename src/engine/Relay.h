@@ -4,7 +4,6 @@
 #include "engine/RelayState.h"
 #include "files/ActivityLog.h"
 
-#include <array>
 #include <memory>
 #include <optional>
 
@@ -53,9 +52,13 @@ private:
     friend class DailyClear;
     class Busy;
     struct Target;
+    // Whether a Stop appends its STOP line: not after a Start that failed before its START line.
+    enum class StopLine { Write, Skip };
+
+    void stop(StopLine stopLine);
 
     void OpenSourceQueue();
-    // Returns the MQGET completion code.
+    // Returns the MQGET completion code: a message was browsed or got unless it is MQCC_FAILED.
     mq::MQLONG GetSourceMessage();
     void CloseSourceAndDisconnect();
     bool PutToTarget1();
@@ -67,11 +70,12 @@ private:
     void disarmTimers();
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
     void showHeader(const mq::MQMD& md);
-    void logMessage(const mq::MQMD& md);
+    // The record of the browsed message, written once target 1 holds its copy.
+    void logMessage();
     // A fixed text followed by DateTimeText: the alert and state lines.
     QString stamped(const char* text) const;
     QByteArray dateTime() const;
-    void startFailed(const char* alert);
+    void startFailed(const char* alert, StopLine stopLine);
 
     RelayPanel& m_panel;
     const mq::Mqi& m_mqi;
@@ -79,8 +83,11 @@ private:
     RelayState m_state;
     files::ActivityLog m_log;
     std::unique_ptr<DailyClear> m_dailyClear;
-    // The MsgId of the message that the tick's browse found: its get removes that one only.
-    std::array<mq::MQBYTE, mq::MQ_MSG_ID_LENGTH> m_browsedMsgId{};
+    // The descriptor of the message that the tick's browse found: its get removes that one only
+    // (by its MsgId), and its record is made from it.
+    mq::MQMD m_browsed = mq::MQMD_DEFAULT;
+    // The result line of a basic put that failed, shown again after the Stop that it causes.
+    QString m_basicPutResult;
     // How many of Start, Stop and the ticks are running: timer expiries start nothing meanwhile.
     int m_busy = 0;
 };

@@ -16,12 +16,13 @@ enum class RunState { Empty, OK, NO };
 struct RelayState {
     static constexpr mq::MQLONG kBufferSize = 10000;
     // GetMode values: the MQGMO options of the source steps.
-    static constexpr mq::MQLONG kBrowse = mq::MQGMO_BROWSE_FIRST; // 16
+    static constexpr mq::MQLONG kBrowse = mq::MQGMO_BROWSE_FIRST;                          // 16
     static constexpr mq::MQLONG kRemove = mq::MQGMO_WAIT + mq::MQGMO_ACCEPT_TRUNCATED_MSG; // 65
 
     mq::MQHCONN Hconn = 0;
     mq::MQHOBJ Hobj = 0;
-    // Message data as bytes, exactly kBufferSize of them.
+    // Message data as bytes: kBufferSize of them, or as many as a longer message that the browse
+    // took whole.
     QByteArray Buffer = QByteArray(kBufferSize, ' ');
     mq::MQLONG DataLength = 0;
     mq::MQLONG MessageCount = 0;

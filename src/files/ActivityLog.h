@@ -4,27 +4,48 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+
 namespace files {
 
 // The activity log: one text file that only ever grows. Every write appends the line and CR LF
 // and hands it to the operating system before it returns, so that a crash loses no line already
-// written.
+// written. A write either appends the whole line or leaves the file as it was: a write cut short
+// (a full disk) is cut back to the end of the last whole line, so that no partial line is ever
+// glued to the next one.
 class ActivityLog {
 public:
     // Opens the file at path for appending, creating it when missing, and keeps it open (closing
     // whatever was open before). False when it cannot be opened.
     bool open(const QString& path);
     bool isOpen() const;
-    // Appends line + CR LF to the open file. False when no file is open or the write failed.
+    // Appends line + CR LF to the open file. The log follows its path: when the file there was
+    // deleted or moved away since it was opened (by an operator, by logrotate), the line goes to a
+    // new file at the path. False when no file is open or the write failed.
     bool write(const QByteArray& line);
     // Closes the open file; nothing happens when none is open.
     void close();
 
     // Open, append line + CR LF, close: the single-line writes. False when any of them failed.
     static bool appendLine(const QString& path, const QByteArray& line);
+    // Writes line + CR LF to standard error, whole, and flushes it: the last place for a line
+    // that no file could take.
+    static void writeToStandardError(const QByteArray& line);
 
 private:
+    // The file's identity on its file system (device and inode), where the platform has one.
+    struct FileId {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
+
+    bool openAtPath();
+    // Whether the path still names the open file: one stat of the path.
+    bool isStillAtPath() const;
+
     QFile m_file;
+    FileId m_openId;
 };
 
 } // namespace files

@@ -27,14 +27,27 @@ QList<QByteArray> splitLines(const QByteArray& data, qsizetype wanted)
 
 } // namespace
 
+QByteArray withoutBlanksAround(const QByteArray& bytes)
+{
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && bytes[begin] == ' ')
+        ++begin;
+    while (end > begin && bytes[end - 1] == ' ')
+        --end;
+    return bytes.sliced(begin, end - begin);
+}
+
 std::optional<Settings> Settings::read(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
     const QList<QByteArray> lines = splitLines(data, 4);
     if (lines.size() < 4)
         return std::nullopt;
@@ -54,13 +67,7 @@ QString Settings::locate(const QStringList& folders)
 
 bool Settings::autoStart() const
 {
-    qsizetype begin = 0;
-    qsizetype end = startMode.size();
-    while (begin < end && startMode[begin] == ' ')
-        ++begin;
-    while (end > begin && startMode[end - 1] == ' ')
-        --end;
-    return startMode.sliced(begin, end - begin) == "AVTO";
+    return withoutBlanksAround(startMode) == "AVTO";
 }
 
 } // namespace files

@@ -8,6 +8,10 @@
 
 namespace files {
 
+// The bytes without the blanks (spaces, nothing else) at their start and end: the one trimming
+// that queue names, the start mode and the monitoring interval get.
+QByteArray withoutBlanksAround(const QByteArray& bytes);
+
 // The settings file "twinfeed.ini": the three queue names and the start mode, each line as bytes
 // exactly as it stands in the file (nothing trimmed).
 struct Settings {
@@ -18,8 +22,9 @@ struct Settings {
     QByteArray targetQueue2;
     QByteArray startMode;
 
-    // The first four lines of the file at path. A line ends at CR, CR LF or LF. Nothing when the
-    // file cannot be opened or read, or ends before its fourth line.
+    // The first four lines of the file at path. A line ends at CR, CR LF or LF; a UTF-8 byte-order
+    // mark at the very start belongs to no line. Nothing when the file cannot be opened or read,
+    // or ends before its fourth line.
     static std::optional<Settings> read(const QString& path);
 
     // The path of "twinfeed.ini" in the first folder that holds one; in the first folder when none

@@ -4,9 +4,9 @@ namespace mq {
 
 namespace {
 
-bool refusedByGuard(MQLONG bufferLength, PMQLONG compCode, PMQLONG reason)
+bool refusedByGuard(MQLONG bufferLength, std::span<char> buffer, PMQLONG compCode, PMQLONG reason)
 {
-    if (bufferLength <= Mqi::kBufferCapacity)
+    if (bufferLength >= 0 && static_cast<std::size_t>(bufferLength) <= buffer.size())
         return false;
     *compCode = MQCC_FAILED;
     *reason = MQRC_BUFFER_LENGTH_ERROR;
@@ -27,20 +27,21 @@ void Mqi::MQOPEN(MQHCONN Hconn, MQOD* ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQ
 }
 
 void Mqi::MQGET(MQHCONN Hconn, MQHOBJ Hobj, MQMD* MsgDesc, MQGMO* GetMsgOpts, MQLONG BufferLength,
-                PMQVOID Buffer, PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason) const
+                std::span<char> Buffer, PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason) const
 {
-    if (refusedByGuard(BufferLength, CompCode, Reason))
+    if (refusedByGuard(BufferLength, Buffer, CompCode, Reason))
         return;
-    m_entryPoints.MQGET(Hconn, Hobj, MsgDesc, GetMsgOpts, BufferLength, Buffer, DataLength,
+    m_entryPoints.MQGET(Hconn, Hobj, MsgDesc, GetMsgOpts, BufferLength, Buffer.data(), DataLength,
                         CompCode, Reason);
 }
 
 void Mqi::MQPUT(MQHCONN Hconn, MQHOBJ Hobj, MQMD* MsgDesc, MQPMO* PutMsgOpts, MQLONG BufferLength,
-                PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason) const
+                std::span<char> Buffer, PMQLONG CompCode, PMQLONG Reason) const
 {
-    if (refusedByGuard(BufferLength, CompCode, Reason))
+    if (refusedByGuard(BufferLength, Buffer, CompCode, Reason))
         return;
-    m_entryPoints.MQPUT(Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer, CompCode, Reason);
+    m_entryPoints.MQPUT(Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer.data(), CompCode,
+                        Reason);
 }
 
 void Mqi::MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,

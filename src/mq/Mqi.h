@@ -2,6 +2,8 @@
 
 #include "mq/MqiDefinitions.h"
 
+#include <span>
+
 namespace mq {
 
 // The six MQI entry points with their C signatures. A backend is one such table: the embedded
@@ -20,23 +22,21 @@ struct MqiEntryPoints {
     void (*MQDISC)(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
 };
 
-// The MQI as the relay calls it: the backend's entry points behind the buffer guard. The relay's
-// buffer holds kBufferCapacity bytes; a get or put that names a longer buffer is refused before
-// the backend sees it (MQCC_FAILED, MQRC_BUFFER_LENGTH_ERROR), so no call can read or write
-// beyond it.
+// The MQI as the relay calls it: the backend's entry points behind the buffer guard. MQGET and
+// MQPUT take the buffer with its real size; a BufferLength beyond that size (or below 0) is refused
+// before the backend sees it (MQCC_FAILED, MQRC_BUFFER_LENGTH_ERROR), so no call can read or
+// write beyond the buffer.
 class Mqi {
 public:
-    static constexpr MQLONG kBufferCapacity = 10000;
-
     explicit Mqi(const MqiEntryPoints& entryPoints) : m_entryPoints(entryPoints) {}
 
     void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
     void MQOPEN(MQHCONN Hconn, MQOD* ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQLONG CompCode,
                 PMQLONG Reason) const;
     void MQGET(MQHCONN Hconn, MQHOBJ Hobj, MQMD* MsgDesc, MQGMO* GetMsgOpts, MQLONG BufferLength,
-               PMQVOID Buffer, PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason) const;
+               std::span<char> Buffer, PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason) const;
     void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, MQMD* MsgDesc, MQPMO* PutMsgOpts, MQLONG BufferLength,
-               PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason) const;
+               std::span<char> Buffer, PMQLONG CompCode, PMQLONG Reason) const;
     void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
                  PMQLONG Reason) const;
     void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;

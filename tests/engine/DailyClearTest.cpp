@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClearCase{"7:00", QTime(6, 59, 59), false}, ClearCase{"7:00", QTime(7, 0, 0), true},
         ClearCase{"7:00", QTime(7, 0, 30), true}, ClearCase{"7:00", QTime(7, 0, 59), true},
-        ClearCase{"7:00", QTime(7, 1, 0), false}, ClearCase{"7:00", QTime(19, 0, 0), false},
+
         ClearCase{"0:15", QTime(0, 15, 0), true}, ClearCase{"0:15", QTime(12, 15, 0), false},
         ClearCase{"1:30", QTime(1, 30, 0), true}, ClearCase{"1:30", QTime(10, 30, 0), false},
         ClearCase{"1:30", QTime(11, 30, 0), false}, ClearCase{"1:30", QTime(12, 30, 0), false},
@@ -98,6 +98,54 @@ TEST_F(DailyClearTest, ClearsOnceInItsMinuteAndAgainTheNextDay)
 }
 
 // The Start that the operator presses in the clear minute runs the clear itself, once.
+// A clear minute that passed without a clear tick while the relay ran is caught up by the first
+// clear tick after it, on the same day, once.
+TEST_F(DailyClearTest, AMissedClearMinuteIsCaughtUpOnceByTheNextClearTick)
+{
+    EXPECT_TRUE(clearsAt(QTime(7, 1, 0)));
+    EXPECT_TRUE(QFile::exists(copyPath()));
+    EXPECT_TRUE(relay.state().ClearArmed);
+    EXPECT_FALSE(clearsAt(QTime(7, 2, 0)));
+    EXPECT_FALSE(clearsAt(QTime(23, 59, 0)));
+    expectRunning(200);
+}
+
+TEST_F(DailyClearTest, AClearMinuteMissedLateInTheDayIsCaughtUpThen)
+{
+    EXPECT_TRUE(clearsAt(QTime(19, 0, 0)));
+    EXPECT_FALSE(clearsAt(QTime(19, 1, 0)));
+}
+
+// Asleep from 6:59 to 8:00 the next day: that day's clear minute passed unseen.
+TEST_F(DailyClearTest, AMachineAsleepOverTheClearMinuteClearsWhenItWakes)
+{
+    clock.advance(24 * 3600);
+    EXPECT_TRUE(clearsAt(QTime(8, 0, 0)));
+}
+
+TEST_F(DailyClearTest, AClearInItsMinuteIsNotCaughtUpAgain)
+{
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+    EXPECT_FALSE(clearsAt(QTime(7, 5, 0)));
+}
+
+// The relay was stopped over the clear minute: no clear for that day.
+TEST_F(DailyClearTest, ARelayStoppedOverTheClearMinuteIsNotCleared)
+{
+    relay.stop();
+    startAt(QTime(7, 2));
+    EXPECT_FALSE(clearsAt(QTime(7, 3, 0)));
+    EXPECT_FALSE(QFile::exists(copyPath()));
+}
+
+TEST_F(DailyClearTest, ARelayStartedAfterTheClearMinuteIsNotCleared)
+{
+    relay.stop();
+    clock.advance(24 * 3600);
+    startAt(QTime(7, 30));
+    EXPECT_FALSE(clearsAt(QTime(7, 31, 0)));
+}
+
 TEST_F(DailyClearTest, AStartInTheClearMinuteClearsOnce)
 {
     relay.stop();
@@ -162,11 +210,11 @@ TEST_F(DailyClearTest, ALeadingBlankInTheTargetTwoNameEmptiesNothing)
     expectRunning(200);
 }
 
-enum class CopyFault { LogMissing, CopyFolderMissing, SamePath, SameFileOtherSpelling };
+enum class CopyFault { CopyFolderMissing, SamePath, SameFileOtherSpelling };
 
 void PrintTo(CopyFault fault, std::ostream* os)
 {
-    const char* names[] = {"LogMissing", "CopyFolderMissing", "SamePath", "SameFileOtherSpelling"};
+    const char* names[] = {"CopyFolderMissing", "SamePath", "SameFileOtherSpelling"};
     *os << names[static_cast<int>(fault)];
 }
 
@@ -178,7 +226,6 @@ TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
     const QString earlierCopy = path("twinfeed_old.log");
     writeFile(earlierCopy, "the day before\r\n");
     switch (GetParam()) {
-    case CopyFault::LogMissing: QFile::remove(logPath()); break;
     case CopyFault::CopyFolderMissing:
         panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
         break;
@@ -193,18 +240,51 @@ TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
 
     EXPECT_EQ(panel.text(Control::Label5), stamped("Log copy bad "));
     EXPECT_EQ(fileContents(earlierCopy), "the day before\r\n");
-    if (GetParam() == CopyFault::LogMissing) {
-        EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
-    } else {
-        EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
-                                  line("START EXECUTION with logging "));
-    }
+    EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
+                              line("START EXECUTION with logging "));
     expectRunning(200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest,
-                         ::testing::Values(CopyFault::LogMissing, CopyFault::CopyFolderMissing,
-                                           CopyFault::SamePath, CopyFault::SameFileOtherSpelling));
+                         ::testing::Values(CopyFault::CopyFolderMissing, CopyFault::SamePath,
+                                           CopyFault::SameFileOtherSpelling));
+
+// A failed copy stays on show when the clear's Start then fails too: in Label5 when that Start left
+// it empty, else in Label6 beside the Start's own alert.
+TEST_F(DailyClearTest, ACopyAlertStaysOnShowWhenTheRestartFails)
+{
+    panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
+    panel.setText(Control::monInterval, "fast");
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    expectIdle();
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
+    EXPECT_EQ(panel.text(Control::Label6), stamped("Log copy bad "));
+}
+
+TEST_F(DailyClearTest, ACopyAlertStaysOnShowWhenTheRestartFindsNoSource)
+{
+    panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
+    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    expectIdle();
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Log copy bad "));
+}
+
+// On one file system the log is moved onto the copy, replacing the earlier one.
+TEST_F(DailyClearTest, TheLogBecomesTheCopyWhole)
+{
+    writeFile(copyPath(), "the day before\r\n");
+    const QByteArray before = logBytes();
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(fileContents(copyPath()), before + line("STOP EXECUTION with logging "));
+    EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+}
 
 // A log that was copied but cannot be deleted is kept and the next day's log goes on in it.
 TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)

@@ -89,16 +89,31 @@ TEST_P(RelayMonitoringInterval, IsAWholeNumberOfMillisecondsOrStartRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Relay, RelayMonitoringInterval,
-    ::testing::Values(IntervalCase{"Plain", "200", 200},
-                      IntervalCase{"BlanksAround", "  200 ", 200},
-                      // Disarmed: only the tick of Start runs, the relay still counts as running.
-                      IntervalCase{"Zero", "0", 0}, IntervalCase{"Large", "2147483647", 2147483647},
-                      IntervalCase{"Empty", "", -1}, IntervalCase{"Blanks", "   ", -1},
-                      IntervalCase{"Letters", "fast", -1}, IntervalCase{"Fraction", "2.5", -1},
-                      IntervalCase{"Negative", "-1", -1},
-                      IntervalCase{"TooLarge", "2147483648", -1},
-                      IntervalCase{"BlankInside", "2 00", -1}),
+    ::testing::Values(
+        IntervalCase{"Plain", "200", 200}, IntervalCase{"BlanksAround", "  200 ", 200},
+        // Disarmed: only the tick of Start runs, the relay still counts as running.
+        IntervalCase{"Zero", "0", 0}, IntervalCase{"Large", "2147483647", 2147483647},
+        IntervalCase{"Empty", "", -1}, IntervalCase{"Blanks", "   ", -1},
+        IntervalCase{"Letters", "fast", -1}, IntervalCase{"Fraction", "2.5", -1},
+        IntervalCase{"Negative", "-1", -1}, IntervalCase{"TooLarge", "2147483648", -1},
+        IntervalCase{"BlankInside", "2 00", -1},
+        // Blanks are spaces only; nothing but digits between them.
+        IntervalCase{"TabBefore", "\t200", -1}, IntervalCase{"LineEndAfter", "200\n", -1},
+        IntervalCase{"PlusSign", "+200", -1}),
     CaseName());
+
+// The interval is checked before anything is logged: no START line, and no lone STOP line either.
+TEST_F(RelayFixture, ABadIntervalWithoutLoggingLeavesTheLogUntouched)
+{
+    panel.setTicked(true);
+    panel.setText(Control::monInterval, "fast");
+
+    relay.start();
+
+    EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
+    expectIdle();
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
 
 struct LogPathCase {
     const char* name;

@@ -149,7 +149,8 @@ TEST_F(RelayEndToEnd, AnEmptySourceQueueChangesNoDisplay)
     EXPECT_FALSE(logBytes().contains("||"));
 }
 
-// Messages whose bytes must arrive unchanged, and the one that the buffer cannot hold.
+// Messages whose bytes must arrive unchanged, whole, whatever their length: the window and the log
+// show at most the first 10000 bytes, Length the whole length.
 struct MessageCase {
     const char* name;
     QByteArray data;
@@ -168,11 +169,25 @@ TEST_P(RelayMessageBytes, ReachBothTargetsAndTheLogUnchanged)
     for (const std::string& target : {kTarget1, kTarget2}) {
         const std::vector<Message> copies = browse(target);
         ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(copies[0].data, data) << target;
+        EXPECT_TRUE(copies[0].data == data) << target << ": " << copies[0].data.size() << " bytes";
     }
+    const QByteArray shown = data.left(10000);
     EXPECT_EQ(panel.text(Control::Length), QString::number(data.size()));
-    EXPECT_EQ(panel.text(Control::txtBrowse), engine::fromHostBytes(withoutBlanksAround(data)));
-    EXPECT_TRUE(logBytes().contains('|' + data + "||\r\r\n"));
+    EXPECT_EQ(panel.text(Control::txtBrowse), engine::fromHostBytes(withoutBlanksAround(shown)));
+    EXPECT_TRUE(logBytes().endsWith('|' + shown + "||\r\r\n"));
+    EXPECT_EQ(logBytes().count("||\r\r\n"), 1);
+    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
+    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    expectRunning(200);
+}
+
+// Bytes that differ along the message, so that a part cut out or repeated shows.
+QByteArray longMessage(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + (i / 7 + i) % 26);
+    return bytes;
 }
 
 QByteArray everyByte()
@@ -183,31 +198,55 @@ QByteArray everyByte()
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(RelayEndToEnd, RelayMessageBytes,
-                         ::testing::Values(MessageCase{"Separators", "a|b\r\nc\rd\ne||f"},
-                                           MessageCase{"EveryByteValue", everyByte()},
-                                           MessageCase{"BlanksAround", "   padded text   "},
-                                           MessageCase{"OneByte", "x"},
-                                           MessageCase{"FillsTheBuffer", QByteArray(10000, 'm')}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    RelayEndToEnd, RelayMessageBytes,
+    ::testing::Values(MessageCase{"Separators", "a|b\r\nc\rd\ne||f"},
+                      MessageCase{"EveryByteValue", everyByte()},
+                      MessageCase{"BlanksAround", "   padded text   "}, MessageCase{"OneByte", "x"},
+                      MessageCase{"FillsTheBuffer", QByteArray(10000, 'm')},
+                      MessageCase{"Empty", QByteArray()},
+                      MessageCase{"OneBeyondTheBuffer", QByteArray(10000, 'a') + 'b'},
+                      MessageCase{"FourMiB", longMessage(4 << 20)}),
+    CaseName());
 
-TEST_F(RelayEndToEnd, AMessageLongerThanTheBufferStopsTheRelayAndStaysOnTheSource)
+TEST_F(RelayEndToEnd, AnEmptyMessageHoldsUpNoMessageBehindIt)
 {
-    const QByteArray data = QByteArray(10000, 'a') + 'b';
+    put(kSource, "");
+    put(kSource, "behind it");
+
+    relay.start();
+    relay.monitoringTick();
+
+    EXPECT_EQ(depth(kSource), 0);
+    const std::vector<Message> copies = browse(kTarget1);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].data, "");
+    EXPECT_EQ(copies[1].data, "behind it");
+    EXPECT_EQ(depth(kTarget2), 2);
+    EXPECT_EQ(relay.state().MessageCount, 2);
+    EXPECT_EQ(logBytes().count("||\r\r\n"), 2);
+}
+
+// A message that target 1 does not take (longer than its MaxMsgLength) stops the relay as any
+// failed put does, with the queue manager's reason on show and the message on the source.
+TEST_F(RelayEndToEnd, AMessageThatTarget1RefusesStopsTheRelayWithItsReason)
+{
+    qmgr::QueueAttributes attributes;
+    attributes.maxMsgLength = 10000;
+    ASSERT_EQ(admin().alterQueue(kTarget1, attributes), MQRC_NONE);
+    const QByteArray data = longMessage(10001);
     put(kSource, data);
 
     relay.start();
 
-    EXPECT_EQ(panel.text(Control::Length), "10001");
     EXPECT_EQ(panel.text(Control::Label6), stamped("Basic put bad "));
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Additional put bad "));
+    EXPECT_EQ(panel.text(Control::cboAPIRC), "MQPUT: CompCode =  2, Reason Code =  2030");
     EXPECT_TRUE(relay.state().BasicPutFailed);
     expectIdle();
     const std::vector<Message> left = browse(kSource);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].data, data);
+    EXPECT_TRUE(left[0].data == data);
     EXPECT_EQ(depth(kTarget1), 0);
-    EXPECT_EQ(depth(kTarget2), 0);
     EXPECT_FALSE(logBytes().contains("||"));
 }
 

@@ -231,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Relay, RelayRefusingTarget, kRefusals, CaseName());
 TEST_F(RelayFixture, AnotherReaderTakingTheBrowsedMessageMakesTheGetRemoveNothing)
 {
     relay.start();
+    panel.setText(Control::Label6, stamped("All good "));
     put(kSource, "taken by the other reader");
     put(kSource, "next in line");
     // The window's alert line is emptied between the browse and the puts.
@@ -250,13 +251,16 @@ TEST_F(RelayFixture, AnotherReaderTakingTheBrowsedMessageMakesTheGetRemoveNothin
     EXPECT_EQ(panel.text(Control::Label5), stamped("Source get bad "));
     EXPECT_EQ(panel.text(Control::Label6), "");
     EXPECT_EQ(relay.state().MessageCount, 0);
-    EXPECT_FALSE(logBytes().contains("||"));
+    // Target 1 holds the message, so its record was written before the get.
+    EXPECT_EQ(logBytes().count("||\r\r\n"), 1);
+    EXPECT_TRUE(logBytes().contains("|taken by the other reader||\r\r\n"));
 
     panel.afterSetText = nullptr;
     relay.monitoringTick();
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(browse(kTarget1).at(1).data, "next in line");
     EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_TRUE(logBytes().endsWith("|next in line||\r\r\n"));
 }
 
 TEST_F(RelayFixture, AStoppedQueueManagerLeavesTheMessageForLater)
@@ -283,7 +287,8 @@ TEST_F(RelayFixture, AStoppedQueueManagerLeavesTheMessageForLater)
 
 const std::string kLongName(48, 'Q');
 
-// How each step reads a queue name: the source as typed, the targets trimmed, all cut to 48.
+// How each step reads a queue name: the source as typed, the targets trimmed of blanks (nothing
+// else); a name that does not fit in 48 characters, or holds a NUL, is refused, never cut.
 struct NameCase {
     const char* name;
     Control field;
@@ -309,7 +314,25 @@ TEST_P(RelayQueueName, NamesTheQueueOrNot)
 
     EXPECT_EQ(depth(source), scenario.relayed ? 0 : 1);
     EXPECT_EQ(depth(target1), scenario.relayed ? 1 : 0);
-    EXPECT_EQ(panel.hints().size(), scenario.relayed ? 0u : 1u);
+    ASSERT_EQ(panel.hints().size(), scenario.relayed ? 0u : 1u);
+    if (!scenario.relayed) {
+        EXPECT_TRUE(panel.hints()[0].prompt.startsWith("HINT: Check the spelling of the "));
+        EXPECT_EQ(panel.focus(), scenario.field);
+        expectIdle();
+    }
+}
+
+TEST_F(RelayFixture, AQueueNameHoldingANulNamesNoQueue)
+{
+    panel.setText(Control::txtQueue, QString::fromLatin1("TEMP\0", 5));
+    put(kSource, "stays");
+
+    relay.start();
+
+    ASSERT_EQ(panel.hints().size(), 1u);
+    EXPECT_EQ(panel.hints()[0].prompt, kSourceHint);
+    expectIdle();
+    EXPECT_EQ(depth(kSource), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,9 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"SourceLeadingBlank", Control::txtQueue, " TEMP", "TEMP", false},
         NameCase{"SourceTrailingBlanks", Control::txtQueue, "TEMP   ", "TEMP", true},
-        NameCase{"SourceCutAt48", Control::txtQueue,
-                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, true},
+        NameCase{"SourceOf48", Control::txtQueue,
+                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", kLongName, true},
+        NameCase{"SourceOf48AndBlanks", Control::txtQueue,
+                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ   ", kLongName, true},
+        NameCase{"SourceLongerThan48", Control::txtQueue,
+                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, false},
         NameCase{"TargetBlanksAround", Control::txtQueue1, "  TEMP_TAGET1 ", "TEMP_TAGET1", true},
-        NameCase{"TargetCutAt48", Control::txtQueue1,
-                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, true}),
+        NameCase{"TargetTabIsNoBlank", Control::txtQueue1, "\tTEMP_TAGET1", "TEMP_TAGET1", false},
+        NameCase{"TargetLongerThan48", Control::txtQueue1,
+                 "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, false}),
     CaseName());

@@ -64,6 +64,9 @@ TEST_F(DefaultPathsTest, FallBackToLocalStateUnderHome)
     EXPECT_EQ(files::defaultLogPath(), folder + "/twinfeed.log");
     EXPECT_EQ(files::defaultLogCopyPath(), folder + "/twinfeed_old.log");
     EXPECT_EQ(permissions(folder), fs::perms::owner_all);
+    // The folders above it that this made are the user's own too.
+    EXPECT_EQ(permissions(m_root.filePath("home/.local/state")), fs::perms::owner_all);
+    EXPECT_EQ(permissions(m_root.filePath("home/.local")), fs::perms::owner_all);
 
     // A relative state home is no state home.
     qputenv("XDG_STATE_HOME", "relative/state");

@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"settings_blanks_kept.ini", true, "  SRC Q  ", " TGT1.Q", "TGT2.Q\t ", "AVTO",
                  true},
         ReadCase{"settings_five_lines.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "AVTO", true},
+        // A UTF-8 byte-order mark belongs to no line.
+        ReadCase{"settings_bom.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "AVTO", true},
+        // Only blanks are trimmed around the start mode, not a tab.
+        ReadCase{"settings_avto_tab.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "\tAVTO", false},
         // Bytes above 127 are kept, and an empty line counts as a line.
         ReadCase{"settings_high_bytes.ini", true, "Q.\xe9\xff", "TGT1.Q", "", "WAIT", false},
         // The line end after the third line is the end of the file: no fourth line.

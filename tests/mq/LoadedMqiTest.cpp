@@ -170,12 +170,11 @@ TEST_F(LoadedRecordingMqi, MQGET)
 {
     MQMD md = MQMD_DEFAULT;
     MQGMO gmo = MQGMO_DEFAULT;
-    char buffer[Mqi::kBufferCapacity];
+    char buffer[10000];
     MQLONG dataLength = -7;
-    m_mqi->MQGET(11, 12, &md, &gmo, Mqi::kBufferCapacity, buffer, &dataLength, &m_compCode,
-                 &m_reason);
+    m_mqi->MQGET(11, 12, &md, &gmo, sizeof buffer, buffer, &dataLength, &m_compCode, &m_reason);
     expectCall("MQGET",
-               {11, 12, address(&md), address(&gmo), Mqi::kBufferCapacity, address(buffer),
+               {11, 12, address(&md), address(&gmo), sizeof buffer, address(buffer),
                 address(&dataLength), address(&m_compCode), address(&m_reason)},
                4003);
     EXPECT_EQ(dataLength, 43);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 using namespace mq;
 
@@ -38,6 +39,7 @@ enum class Call { Get, Put };
 
 struct GuardCase {
     Call call;
+    std::size_t bufferSize; // the real size of the buffer passed
     MQLONG bufferLength;
     bool reachesBackend;
 };
@@ -54,6 +56,7 @@ protected:
         table.MQGET = recordGet;
         table.MQPUT = recordPut;
         const Mqi mqi(table);
+        m_buffer.resize(GetParam().bufferSize);
         MQMD md = MQMD_DEFAULT;
         if (GetParam().call == Call::Get) {
             MQGMO gmo = MQGMO_DEFAULT;
@@ -65,7 +68,7 @@ protected:
         }
     }
 
-    char m_buffer[Mqi::kBufferCapacity] = {};
+    std::vector<char> m_buffer;
     MQLONG m_dataLength = -7;
     MQLONG m_compCode = -7;
     MQLONG m_reason = -7;
@@ -77,7 +80,7 @@ TEST_P(BufferGuard, RefusesALengthBeyondTheBufferWithoutCallingTheBackend)
     if (GetParam().reachesBackend) {
         EXPECT_EQ(reached.calls, 1);
         EXPECT_EQ(reached.bufferLength, GetParam().bufferLength);
-        EXPECT_EQ(reached.buffer, m_buffer);
+        EXPECT_EQ(reached.buffer, m_buffer.data());
         EXPECT_EQ(m_compCode, MQCC_OK);
         EXPECT_EQ(m_reason, MQRC_NONE);
     } else {
@@ -91,13 +94,20 @@ constexpr MQLONG kLargest = std::numeric_limits<MQLONG>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, BufferGuard,
-    testing::Values(GuardCase{Call::Get, 0, true}, GuardCase{Call::Get, 10000, true},
-                    GuardCase{Call::Get, 10001, false}, GuardCase{Call::Get, kLargest, false},
-                    GuardCase{Call::Put, 0, true}, GuardCase{Call::Put, 10000, true},
-                    GuardCase{Call::Put, 10001, false}, GuardCase{Call::Put, kLargest, false}),
+    testing::Values(
+        GuardCase{Call::Get, 10000, 0, true}, GuardCase{Call::Get, 10000, 10000, true},
+        GuardCase{Call::Get, 10000, 10001, false}, GuardCase{Call::Get, 10000, kLargest, false},
+        GuardCase{Call::Get, 10000, -1, false}, GuardCase{Call::Get, 0, 0, true},
+        GuardCase{Call::Get, 0, 1, false}, GuardCase{Call::Get, 16, 17, false},
+        GuardCase{Call::Get, 4194304, 4194304, true}, GuardCase{Call::Put, 10000, 0, true},
+        GuardCase{Call::Put, 10000, 10000, true}, GuardCase{Call::Put, 10000, 10001, false},
+        GuardCase{Call::Put, 10000, kLargest, false}, GuardCase{Call::Put, 10000, -1, false},
+        GuardCase{Call::Put, 16, 17, false}, GuardCase{Call::Put, 4194304, 4194304, true}),
     [](const testing::TestParamInfo<GuardCase>& param) {
+        const MQLONG length = param.param.bufferLength;
         return std::string(param.param.call == Call::Get ? "MQGET_" : "MQPUT_") +
-               std::to_string(param.param.bufferLength);
+               std::to_string(length < 0 ? 0 : length) + (length < 0 ? "Negative" : "") + "_Of" +
+               std::to_string(param.param.bufferSize);
     });
 
 } // namespace

@@ -11,7 +11,7 @@ using namespace mq;
 
 namespace {
 
-// Larger than any message a test puts, so that no get is cut short.
+// The first buffer of a get; a longer message is got again with a buffer of its length.
 constexpr MQLONG kSceneBuffer = 100000;
 
 std::string useStoreIn(const QTemporaryDir& folder)
@@ -63,17 +63,21 @@ public:
         return md;
     }
 
-    // Gets with fresh MsgId and CorrelId selectors, so that any message matches.
+    // Gets with fresh MsgId and CorrelId selectors, so that any message matches, whole.
     std::optional<Message> get(MQLONG options)
     {
         Message message{QByteArray(kSceneBuffer, '\0'), MQMD_DEFAULT};
-        MQGMO gmo = MQGMO_DEFAULT;
-        gmo.Options = options;
         MQLONG dataLength = 0;
         MQLONG compCode = MQCC_OK;
-        MQLONG reason = MQRC_NONE;
-        m_mqi.MQGET(m_hconn, m_hobj, &message.md, &gmo, kSceneBuffer, message.data.data(),
-                    &dataLength, &compCode, &reason);
+        MQLONG reason = MQRC_TRUNCATED_MSG_FAILED;
+        while (reason == MQRC_TRUNCATED_MSG_FAILED) {
+            message.data.resize(std::max<qsizetype>(message.data.size(), dataLength));
+            message.md = MQMD_DEFAULT;
+            MQGMO gmo = MQGMO_DEFAULT;
+            gmo.Options = options;
+            m_mqi.MQGET(m_hconn, m_hobj, &message.md, &gmo, MQLONG(message.data.size()),
+                        message.data.data(), &dataLength, &compCode, &reason);
+        }
         if (compCode == MQCC_FAILED) {
             EXPECT_EQ(reason, MQRC_NO_MSG_AVAILABLE) << reasonText(reason);
             return std::nullopt;

@@ -1,0 +1,12 @@
+#include "files/LogRecord.h"
+
+namespace files {
+
+QByteArray LogRecord::messageLine(const QByteArray& dateTimeText, const QByteArray& putDate,
+                                  const QByteArray& putTime, const QByteArray& data)
+{
+    return dateTimeText.left(kMaxTimeStamp) + '|' + putDate + '|' + putTime + '|' +
+           data.left(kMaxData) + "||\r";
+}
+
+} // namespace files
