@@ -6,7 +6,7 @@
 #include "engine/HostText.h"
 #include "engine/ObjectName.h"
 #include "engine/RelayPanel.h"
-#include "files/LogRecord.h"
+#include "files/LogFormat.h"
 #include "files/Settings.h"
 #include "mq/Mqi.h"
 
@@ -461,7 +461,7 @@ void Relay::showHeader(const MQMD& md)
 
 void Relay::logMessage()
 {
-    const QByteArray line = files::LogRecord::messageLine(dateTime(), fieldBytes(m_browsed.PutDate),
+    const QByteArray line = files::LogFormat::messageLine(dateTime(), fieldBytes(m_browsed.PutDate),
                                                           fieldBytes(m_browsed.PutTime),
                                                           m_state.Buffer.left(m_state.DataLength));
     // The log is closed when a Stop ran earlier in this tick: the line then goes in on its own.

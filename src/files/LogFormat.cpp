@@ -1,8 +1,8 @@
-#include "files/LogRecord.h"
+#include "files/LogFormat.h"
 
 namespace files {
 
-QByteArray LogRecord::messageLine(const QByteArray& dateTimeText, const QByteArray& putDate,
+QByteArray LogFormat::messageLine(const QByteArray& dateTimeText, const QByteArray& putDate,
                                   const QByteArray& putTime, const QByteArray& data)
 {
     return dateTimeText.left(kMaxTimeStamp) + '|' + putDate + '|' + putTime + '|' +
