@@ -33,14 +33,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 class ProgramTest : public ::testing::Test {
 protected:
-    // Starts twinfeed in the scene's folder, with this "twinfeed.ini", under the offscreen
-    // platform.
+    // Starts twinfeed in the scene's folder, with this "twinfeed.ini" and the scene's log paths,
+    // under the offscreen platform.
     void start(const QByteArray& settings)
     {
         writeFile(scene.path("twinfeed.ini"), settings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_STATE_HOME", scene.path("state"));
         // The program runs on the real clock with the window's clear time 7:00, whose daily clear
         // would empty target queue 2 under the test: near 7 o'clock UTC its local time is moved
         // twelve hours away.
@@ -48,7 +47,8 @@ protected:
         environment.insert("TZ", hour == 6 || hour == 7 ? "TST-12" : "UTC0");
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(scene.path(""));
-        program.start(TWINFEED_PROGRAM, {});
+        program.start(TWINFEED_PROGRAM,
+                      {"--log", scene.logPath(), "--log-copy", scene.logCopyPath()});
         ASSERT_TRUE(program.waitForStarted());
     }
 
@@ -59,9 +59,6 @@ protected:
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }
-
-    // The program's log, at its default path in the scene's state folder.
-    QByteArray log() const { return Scene::read(scene.path("state/twinfeed/twinfeed.log")); }
 
     Scene scene;
     QProcess program;
@@ -94,8 +91,8 @@ TEST_P(SignalTest, AnAutoStartRelaysUntilTheSignalEndsItLikeExit)
         }
         EXPECT_EQ(scene.get(target), std::nullopt) << target;
     }
-    const QByteArrayList lines = log().split('\n');
-    ASSERT_EQ(lines.size(), 5) << log().toStdString();
+    const QByteArrayList lines = scene.log().split('\n');
+    ASSERT_EQ(lines.size(), 5) << scene.log().toStdString();
     EXPECT_TRUE(lines[0].startsWith("START EXECUTION with logging ")) << lines[0].toStdString();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(lines[i + 1].endsWith("|" + messages[i] + "||\r\r")) << lines[i + 1].data();
@@ -124,7 +121,7 @@ TEST_F(ProgramTest, AHintWithoutADisplayGoesToStderr)
     EXPECT_TRUE(errors.contains("ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME"));
     EXPECT_EQ(program.state(), QProcess::Running);
     endWith(SIGTERM);
-    EXPECT_EQ(log(), "") << "no START line";
+    EXPECT_EQ(scene.log(), "") << "no START line";
 }
 
 struct UnusableLibrary {
@@ -149,7 +146,7 @@ TEST_P(UnusableLibraryTest, EndsTheProgramBeforeAnyRelaying)
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains(GetParam().named));
     EXPECT_EQ(scene.depth("TEMP"), 1);
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(scene.log(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, UnusableLibraryTest,

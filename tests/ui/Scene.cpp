@@ -7,8 +7,8 @@ Scene::Scene()
     qputenv("XDG_STATE_HOME", path("state").toLocal8Bit());
 }
 
-QByteArray Scene::read(const QString& path)
+QByteArray Scene::log() const
 {
-    QFile file(path);
+    QFile file(logPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

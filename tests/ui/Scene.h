@@ -15,8 +15,5 @@ public:
     QString logCopyPath() const { return path("twinfeed_old.log"); }
 
     // The log at logPath(); empty when there is none.
-    QByteArray log() const { return read(logPath()); }
-
-    // The file's bytes; empty when there is none.
-    static QByteArray read(const QString& path);
+    QByteArray log() const;
 };
