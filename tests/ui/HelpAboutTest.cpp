@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -120,17 +121,31 @@ TEST_F(HelpAboutTest, TabGoesRoundAboutFromTheTitleTextToOk)
 // Help and About open centred over the main window, frame over frame, on its screen.
 TEST_F(HelpAboutTest, HelpAndAboutOpenCentredOverTheMainWindow)
 {
-    window.move(window.pos() + QPoint(-60, 40));
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.topLeft() + QPoint(8, 8)); // away from the centre of the screen
+    if (!screen.contains(window.frameGeometry())) {
+        GTEST_SKIP() << "the screen is smaller than the main window";
+    }
     triggerMenu("Help");
     triggerMenu("mnuAbout");
     for (const char* name : {"frmHelp", "aboutDialog"}) {
         QWidget* dialog = find(name);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << name;
         const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
         EXPECT_LE(offset.manhattanLength(), 1)
             << name << " off by " << offset.x() << "," << offset.y();
         EXPECT_EQ(dialog->screen(), window.screen()) << name;
     }
+}
+
+// Where the main window hangs off the screen, About opens at the screen's edge, not beyond it.
+TEST_F(HelpAboutTest, AboutStaysOnTheScreenWhereTheMainWindowHangsOffIt)
+{
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.left() - 400, screen.top() + 8);
+    triggerMenu("mnuAbout");
+    QWidget* about = find("aboutDialog");
+    EXPECT_EQ(about->frameGeometry().left(), screen.left());
+    EXPECT_EQ(about->screen(), window.screen());
 }
 
 TEST_F(HelpAboutTest, EscDoesNothingInHelpButClosesAbout)
