@@ -113,8 +113,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
                         .arg(parser.positionalArguments().first(), QLatin1String(kSynopsis)));
     if (parser.isSet(help)) {
         line.m_outcome = Outcome::Help;
-        line.m_output = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                  QStringLiteral("twinfeed"));
+        // Qt names the program after argv[0], or not at all before an application object exists.
+        const QString text = parser.helpText();
+        line.m_output = QStringLiteral("Usage: twinfeed [options]") + text.mid(text.indexOf('\n'));
         return line;
     }
     if (parser.isSet(version)) {

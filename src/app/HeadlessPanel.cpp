@@ -30,7 +30,7 @@ QTimer* timer(QObject* parent, int interval, std::function<void()>& expired)
 // and the count "Message N " are not alerts.
 bool isAlert(const QString& text)
 {
-    return !text.isEmpty() && !text.startsWith(QLatin1String("All good ")) &&
+    return !text.startsWith(QLatin1String("All good ")) &&
            !text.startsWith(QLatin1String("Message N "));
 }
 
@@ -84,6 +84,9 @@ void HeadlessPanel::setText(Control control, const QString& text)
 
 void HeadlessPanel::alert(Control label, const QString& text)
 {
+    // A tick empties Label5 before its puts, so only a text that is no alert ends one that stands.
+    if (text.isEmpty())
+        return;
     if (!isAlert(text)) {
         m_lastAlert.erase(label);
         return;
@@ -102,8 +105,12 @@ void HeadlessPanel::alert(Control label, const QString& text)
 void HeadlessPanel::setEnabled(Control control, bool enabled)
 {
     m_enabled[control] = enabled;
-    if (control == Control::cmdStop && enabled)
+    // Each Start reports afresh.
+    if (control == Control::cmdStop && enabled) {
         m_failedResult.clear();
+        m_lastAlert.clear();
+        m_lastWritten.clear();
+    }
 }
 
 bool HeadlessPanel::isTicked(Control) const

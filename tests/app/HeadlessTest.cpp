@@ -163,6 +163,19 @@ TEST_F(HeadlessTest, RestartsAfterFaultsAndLosesNothing)
     EXPECT_EQ(std::set<QByteArray>(target2.begin(), target2.end()), all);
 }
 
+// An alert that stands while messages move, here a full target 2, is written once, not per message.
+TEST_F(HeadlessTest, AnAlertThatStandsIsWrittenOnce)
+{
+    ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET2", "--max-depth", "1"}));
+    for (int i = 0; i < 5; ++i)
+        scene.put("TEMP", "message " + QByteArray::number(i));
+    auto program = start({});
+    EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP_TAGET1") == 5; }));
+    EXPECT_EQ(program->end(SIGTERM), 0);
+    EXPECT_EQ(program->errors().count("Additional put bad "), 1) << program->errors().toStdString();
+    EXPECT_EQ(scene.depth("TEMP_TAGET2"), 1);
+}
+
 // No fallback to the embedded queue manager: the program says which library and ends.
 TEST_F(HeadlessTest, AnMqiLibraryThatCannotBeLoadedEndsItWithStatusOne)
 {
