@@ -20,8 +20,10 @@ std::unique_ptr<LoadedMqi> libraryFromEnvironment()
 
 } // namespace
 
-RelayFixture::RelayFixture()
-    : m_library(libraryFromEnvironment()),
+RelayFixture::RelayFixture() : RelayFixture(std::string()) {}
+
+RelayFixture::RelayFixture(const std::string& libraryPath)
+    : m_library(libraryPath.empty() ? libraryFromEnvironment() : LoadedMqi::load(libraryPath)),
       mqi(m_library ? m_library->entryPoints() : qmgr::embeddedEntryPoints()), panel(path()),
       relay(panel, mqi, clock)
 {

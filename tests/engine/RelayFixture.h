@@ -40,6 +40,8 @@ struct CaseName {
 class RelayFixture : public ::testing::Test, public QueueScene {
 protected:
     RelayFixture();
+    // The relay through the MQI library at libraryPath instead.
+    explicit RelayFixture(const std::string& libraryPath);
 
     QString logPath() const;
     // The bytes of the file at the log path; empty when there is none.
