@@ -56,18 +56,18 @@ qsizetype lineEnd(QByteArrayView log, qsizetype pos)
 
 } // namespace
 
-QList<LogRecord> readLog(const QByteArray& log)
+QList<LogEntry> readLog(const QByteArray& log)
 {
-    QList<LogRecord> records;
+    QList<LogEntry> records;
     qsizetype pos = 0;
     while (pos < log.size()) {
-        LogRecord record;
+        LogEntry record;
         qsizetype end = -1;
         if (startsLine(log, pos)) {
             end = lineEnd(log, pos);
             if (log.sliced(pos, end - pos).endsWith(kLineEnd))
-                record.kind = log.sliced(pos).startsWith(kStart) ? LogRecord::Kind::Start
-                                                                 : LogRecord::Kind::Stop;
+                record.kind = log.sliced(pos).startsWith(kStart) ? LogEntry::Kind::Start
+                                                                 : LogEntry::Kind::Stop;
         } else if (std::optional<Header> header = messageHeader(log, pos)) {
             const qsizetype data = pos + header->length;
             qsizetype at = log.indexOf(kMessageEnd, data);
@@ -79,7 +79,7 @@ QList<LogRecord> readLog(const QByteArray& log)
             }
             if (at >= 0) {
                 end = at + kMessageEnd.size();
-                record.kind = LogRecord::Kind::Message;
+                record.kind = LogEntry::Kind::Message;
                 record.timeStamp = log.sliced(pos, header->timeStamp);
                 record.putDate = log.sliced(pos + header->timeStamp + 1, kDescriptorField);
                 record.putTime = log.sliced(data - 1 - kDescriptorField, kDescriptorField);

@@ -5,9 +5,9 @@
 
 namespace files {
 
-// One record of the activity log as the relay writes it: a START or STOP line, or the line of a
+// One entry of the activity log as the relay writes it: a START or STOP line, or the line of a
 // relayed message (time stamp|PutDate|PutTime|data||CR, then the log's CR LF).
-struct LogRecord {
+struct LogEntry {
     enum class Kind { Start, Stop, Message, Unreadable };
     Kind kind = Kind::Unreadable;
     // The record as it stands in the file, its line end included.
@@ -27,6 +27,6 @@ struct LogRecord {
 // of another record, else (a damaged record follows) at the first one. A message whose data holds
 // that sequence itself can be split there: the format cannot tell. Anything else is Unreadable up
 // to its next CR LF, or to the end of the log when none follows, as after a write cut short.
-QList<LogRecord> readLog(const QByteArray& log);
+QList<LogEntry> readLog(const QByteArray& log);
 
 } // namespace files

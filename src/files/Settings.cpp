@@ -43,9 +43,14 @@ std::optional<Settings> Settings::read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray data = file.readAll();
+    const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    return parse(data);
+}
+
+std::optional<Settings> Settings::parse(QByteArray data)
+{
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     const QList<QByteArray> lines = splitLines(data, 4);

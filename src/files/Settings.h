@@ -26,6 +26,8 @@ struct Settings {
     // mark at the very start belongs to no line. Nothing when the file cannot be opened or read,
     // or ends before its fourth line.
     static std::optional<Settings> read(const QString& path);
+    // The same from the file's bytes.
+    static std::optional<Settings> parse(QByteArray data);
 
     // The path of "twinfeed.ini" in the first folder that holds one; in the first folder when none
     // does.

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Kind = files::LogRecord::Kind;
+using Kind = files::LogEntry::Kind;
 
 const QByteArray kStart = "START EXECUTION with logging 12/22/26 07:00:00\r\n";
 const QByteArray kStop = "STOP EXECUTION with logging 12/22/26 07:00:09\r\n";
@@ -14,10 +14,10 @@ QByteArray messageLine(const QByteArray& data)
     return "12/22/26 07:00:01|20261222|07000100|" + data + "||\r\r\n";
 }
 
-QByteArray joined(const QList<files::LogRecord>& records)
+QByteArray joined(const QList<files::LogEntry>& records)
 {
     QByteArray bytes;
-    for (const files::LogRecord& record : records)
+    for (const files::LogEntry& record : records)
         bytes += record.bytes;
     return bytes;
 }
@@ -26,7 +26,7 @@ TEST(LogReaderTest, ReadsTheRecordsOfARunWithAnyBytesInTheData)
 {
     const QByteArray odd("a|b\r\nc\0\xe9||\r\r", 13);
     const QByteArray log = kStart + messageLine(odd) + messageLine("") + kStop;
-    const QList<files::LogRecord> records = files::readLog(log);
+    const QList<files::LogEntry> records = files::readLog(log);
     ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records[0].kind, Kind::Start);
     EXPECT_EQ(records[0].bytes, kStart);
@@ -44,7 +44,7 @@ TEST(LogReaderTest, ReadsTheRecordsOfARunWithAnyBytesInTheData)
 TEST(LogReaderTest, AMessageEndInsideTheDataEndsNothingUnlessARecordFollows)
 {
     const QByteArray data = "one||\r\r\nnot a record";
-    const QList<files::LogRecord> records = files::readLog(messageLine(data) + kStop);
+    const QList<files::LogEntry> records = files::readLog(messageLine(data) + kStop);
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0].data, data);
     EXPECT_EQ(records[1].kind, Kind::Stop);
@@ -61,9 +61,9 @@ class DamagedLogTest : public ::testing::TestWithParam<DamagedCase> {};
 // Every byte stays accounted for, and the records around the damage are read.
 TEST_P(DamagedLogTest, KeepsTheDamageAsUnreadableAndReadsOn)
 {
-    const QList<files::LogRecord> records = files::readLog(GetParam().log);
+    const QList<files::LogEntry> records = files::readLog(GetParam().log);
     QList<Kind> kinds;
-    for (const files::LogRecord& record : records)
+    for (const files::LogEntry& record : records)
         kinds.append(record.kind);
     EXPECT_EQ(kinds, GetParam().kinds);
     EXPECT_EQ(joined(records), GetParam().log);

@@ -289,10 +289,10 @@ private:
         const QByteArray logBytes = logFile.open(QIODevice::ReadOnly) ? logFile.readAll() : "";
         QList<int> records(m_options.messages + 1, 0);
         int unreadable = 0;
-        for (const files::LogRecord& record : files::readLog(logBytes)) {
-            if (record.kind == files::LogRecord::Kind::Unreadable)
+        for (const files::LogEntry& record : files::readLog(logBytes)) {
+            if (record.kind == files::LogEntry::Kind::Unreadable)
                 ++unreadable;
-            if (record.kind != files::LogRecord::Kind::Message)
+            if (record.kind != files::LogEntry::Kind::Message)
                 continue;
             if (std::optional<int> number = messageNumber(record.data, m_options.messages))
                 ++records[*number];
