@@ -96,7 +96,7 @@ MQLONG answerInquiry(const InquiredObject& object, MQLONG selectorCount, const M
         std::string_view value = *characterAttribute(object, *selector);
         MQCHAR field[kNameLength];
         std::memset(field, ' ', sizeof field);
-        std::memcpy(field, value.data(), std::min<std::size_t>(value.size(), sizeof field));
+        std::copy_n(value.data(), std::min<std::size_t>(value.size(), sizeof field), field);
         if (characters < charAttrLength)
             std::memcpy(charAttrs + characters, field,
                         std::min(kNameLength, charAttrLength - characters));
