@@ -251,28 +251,37 @@ INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest,
 
 // A failed copy stays on show when the clear's Start then fails too: in Label5 when that Start left
 // it empty, else in Label6 beside the Start's own alert.
-TEST_F(DailyClearTest, ACopyAlertStaysOnShowWhenTheRestartFails)
+struct RestartFailure {
+    const char* name;
+    Control field;
+    const char* text;
+    const char* label5;
+    const char* label6; // nullptr: left empty
+};
+
+class CopyAlertTest : public DailyClearTest,
+                      public ::testing::WithParamInterface<RestartFailure> {};
+
+TEST_P(CopyAlertTest, StaysOnShowWhenTheRestartFails)
 {
     panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
-    panel.setText(Control::monInterval, "fast");
+    panel.setText(GetParam().field, GetParam().text);
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     expectIdle();
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
-    EXPECT_EQ(panel.text(Control::Label6), stamped("Log copy bad "));
+    EXPECT_EQ(panel.text(Control::Label5), stamped(GetParam().label5));
+    EXPECT_EQ(panel.text(Control::Label6),
+              GetParam().label6 ? stamped(GetParam().label6) : QString());
 }
 
-TEST_F(DailyClearTest, ACopyAlertStaysOnShowWhenTheRestartFindsNoSource)
-{
-    panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
-    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
-
-    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
-
-    expectIdle();
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log copy bad "));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CopyAlertTest,
+    ::testing::Values(RestartFailure{"BadInterval", Control::monInterval, "fast",
+                                     "Monitoring interval bad ", "Log copy bad "},
+                      RestartFailure{"NoSource", Control::txtQueue, "NO_SUCH_QUEUE",
+                                     "Log copy bad ", nullptr}),
+    CaseName());
 
 // On one file system the log is moved onto the copy, replacing the earlier one.
 TEST_F(DailyClearTest, TheLogBecomesTheCopyWhole)
