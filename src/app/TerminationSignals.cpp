@@ -1,5 +1,60 @@
 #include "TerminationSignals.h"
 
+#ifdef _WIN32
+
+#include <QMetaObject>
+
+#include <mutex>
+#include <windows.h>
+
+// Windows has no SIGTERM: Ctrl+C, Ctrl+Break, closing the console and ending the session arrive
+// as console control events, each on a thread of their own that the system starts.
+namespace {
+
+std::mutex g_mutex;
+TerminationSignals* g_receiver = nullptr; // under g_mutex
+HANDLE g_ended = nullptr;                 // set once the receiver is gone: the program has ended
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_receiver)
+            return FALSE;
+        TerminationSignals* receiver = g_receiver;
+        QMetaObject::invokeMethod(
+            receiver, [receiver] { emit receiver->received(); }, Qt::QueuedConnection);
+    }
+    // After a close, logoff or shutdown event the system ends the process as soon as this
+    // returns: wait (within the few seconds it allows) until the program has ended in order.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(g_ended, 4500);
+    return TRUE;
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_receiver = this;
+    if (!g_ended)
+        g_ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(g_ended);
+    if (!SetConsoleCtrlHandler(onConsoleEvent, TRUE))
+        qWarning("twinfeed: no console control handler: error %lu", GetLastError());
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_receiver = nullptr;
+    SetEvent(g_ended);
+}
+
+#else
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -60,3 +115,5 @@ TerminationSignals::~TerminationSignals()
     ::close(g_sockets[0]);
     ::close(g_sockets[1]);
 }
+
+#endif

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <sqlite3.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fstream>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +138,9 @@ unsigned prepareFile(const std::string& path, bool createFolder)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     }
 #ifdef _WIN32
+    // SQLite opens the store without creating it: an empty file is a new store.
+    if (!std::ofstream(file, std::ios::binary | std::ios::app))
+        refuse(path, SQLITE_CANTOPEN, 0, "it cannot be made or written");
     return 0600;
 #else
     auto failed = [&](int code) {

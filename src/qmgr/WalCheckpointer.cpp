@@ -4,6 +4,10 @@
 
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace qmgr {
 
 namespace {
@@ -71,9 +75,35 @@ WalCheckpointer::~WalCheckpointer()
         m_stopping = true;
     }
     m_wake.notify_one();
+#ifdef _WIN32
+    if (m_work) {
+        // A round not yet begun is dropped: the pool may still be starting a thread for it, which
+        // waits for the loader lock that an unloading library holds.
+        WaitForThreadpoolWorkCallbacks(m_work, TRUE);
+        CloseThreadpoolWork(m_work);
+    }
+#else
     if (m_thread.joinable())
         m_thread.join();
+#endif
 }
+
+#ifdef _WIN32
+
+bool WalCheckpointer::start() noexcept
+{
+    if (m_work)
+        return true;
+    m_work = CreateThreadpoolWork([](PTP_CALLBACK_INSTANCE, void* self,
+                                     PTP_WORK) { static_cast<WalCheckpointer*>(self)->run(); },
+                                  this, nullptr);
+    if (!m_work)
+        return false;
+    SubmitThreadpoolWork(m_work);
+    return true;
+}
+
+#else
 
 bool WalCheckpointer::start() noexcept
 {
@@ -86,6 +116,8 @@ bool WalCheckpointer::start() noexcept
         return false;
     }
 }
+
+#endif
 
 bool WalCheckpointer::checkpointNow() noexcept
 {

@@ -1,5 +1,7 @@
 #include "RunningProgram.h"
 
+#include "Termination.h"
+
 #include <QDateTime>
 #include <QTest>
 
@@ -41,8 +43,7 @@ bool RunningProgram::waitFor(const std::function<bool()>& condition, int millise
 
 int RunningProgram::end(int signal)
 {
-    if (m_process.state() == QProcess::NotRunning ||
-        ::kill(pid_t(m_process.processId()), signal) != 0)
+    if (m_process.state() == QProcess::NotRunning || !sendTermination(m_process, signal))
         return -1;
     return finish();
 }

@@ -57,7 +57,12 @@ TEST_F(TwinfeedQmTest, DefinesPutsBrowsesAndGets)
     EXPECT_TRUE(browsed.contains("Priority: 2\n"));
     EXPECT_TRUE(browsed.contains("Persistence: 1\n"));
     EXPECT_TRUE(browsed.contains("CodedCharSetId: 819\n"));
+#ifdef _WIN32
+    // Windows names the program by the rightmost 28 characters of its full path.
+    EXPECT_TRUE(browsed.contains("twinfeed-qm.exe\n"));
+#else
     EXPECT_TRUE(browsed.contains("PutApplName: twinfeed-qm"));
+#endif
     EXPECT_TRUE(browsed.contains("MsgId: 414D5120"));
     EXPECT_TRUE(browsed.contains("Length: 9\ntwo words\n"));
     EXPECT_EQ(browsed.count("MsgId: "), 2);

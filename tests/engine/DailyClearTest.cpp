@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using engine::Control;
 using engine::Timer;
@@ -16,6 +19,37 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// While it lives, the log cannot be deleted: POSIX deletes nothing in a folder without write
+// permission, and Windows no file that is open without FILE_SHARE_DELETE (as Qt opens files).
+class UndeletableLog {
+public:
+    explicit UndeletableLog(const QString& logPath)
+        : m_folder(QFileInfo(logPath).path()), m_log(logPath)
+    {
+#ifdef _WIN32
+        EXPECT_TRUE(m_log.open(QIODevice::ReadOnly));
+#else
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+#endif
+    }
+    ~UndeletableLog()
+    {
+        release();
+    }
+    void release()
+    {
+#ifdef _WIN32
+        m_log.close();
+#else
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+    }
+
+private:
+    QString m_folder;
+    QFile m_log;
+};
 
 } // namespace
 
@@ -298,19 +332,21 @@ TEST_F(DailyClearTest, TheLogBecomesTheCopyWhole)
 // A log that was copied but cannot be deleted is kept and the next day's log goes on in it.
 TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
 {
+#ifndef _WIN32
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may delete in any folder";
+#endif
     const QString logFolder = path("logs");
     ASSERT_TRUE(QDir(path()).mkdir("logs"));
     relay.stop();
     panel.setText(Control::txtlogpath, logFolder + "/twinfeed.log");
     startAt(QTime(6, 59));
-    QFile::setPermissions(logFolder, QFile::ReadOwner | QFile::ExeOwner);
+    UndeletableLog undeletable(logFolder + "/twinfeed.log");
     const QByteArray before = logBytes();
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
-    QFile::setPermissions(logFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    undeletable.release();
     EXPECT_EQ(panel.text(Control::Label5), stamped("Log delete bad "));
     const QByteArray stopped = before + line("STOP EXECUTION with logging ");
     EXPECT_EQ(fileContents(copyPath()), stopped);

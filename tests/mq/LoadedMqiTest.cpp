@@ -109,7 +109,8 @@ protected:
         m_mqi = std::make_unique<Mqi>(m_loaded->entryPoints());
 #ifdef _WIN32
         auto* module = GetModuleHandleA(kRecordingLibrary.c_str());
-        m_lastCall = reinterpret_cast<LastCallFunction>(GetProcAddress(module, kLastCallSymbol));
+        m_lastCall = reinterpret_cast<LastCallFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, kLastCallSymbol)));
 #else
         void* module = dlopen(kRecordingLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(module, nullptr);

@@ -249,7 +249,14 @@ TEST_F(MqiBehaviourTest, PutFillsTheDescriptorAsAQueueManagerDoes)
     EXPECT_EQ(got.Persistence, MQPER_PERSISTENT);
     EXPECT_EQ(got.CodedCharSetId, 819);
     EXPECT_EQ(got.PutApplType, MQAT_DEFAULT);
+#ifdef _WIN32
+    // Windows names the program by the rightmost 28 characters of its full path.
+    const std::string applName = field(got.PutApplName, 28);
+    EXPECT_TRUE(applName.substr(0, applName.find_last_not_of(' ') + 1).ends_with("qmgr_tests.exe"))
+        << applName;
+#else
     EXPECT_EQ(field(got.PutApplName, 28), "qmgr_tests                  ");
+#endif
     std::string user = field(got.UserIdentifier, 12);
     EXPECT_NE(user, std::string(12, ' '));
     EXPECT_EQ(field(md.UserIdentifier, 12), user); // written back to the caller's descriptor

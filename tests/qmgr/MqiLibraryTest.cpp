@@ -2,30 +2,70 @@
 
 #include "MqiFixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 using namespace mq;
 
 namespace {
+
+#ifdef _WIN32
+void* openLibrary(const char* path)
+{
+    return LoadLibraryA(path);
+}
+void* symbol(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void closeLibrary(void* library)
+{
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+std::string loaderError()
+{
+    return "error " + std::to_string(GetLastError());
+}
+#else
+void* openLibrary(const char* path)
+{
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+void* symbol(void* library, const char* name)
+{
+    return dlsym(library, name);
+}
+void closeLibrary(void* library)
+{
+    dlclose(library);
+}
+std::string loaderError()
+{
+    const char* text = dlerror();
+    return text ? text : "";
+}
+#endif
 
 class MqiLibraryTest : public MqiFixture {
 public:
     void SetUp() override
     {
         MqiFixture::SetUp();
-        m_library =
-            dlopen(TWINFEED_BINARY_DIR "/src/qmgr/libtwinfeed_mqi.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_library, nullptr) << dlerror();
+        m_library = openLibrary(TWINFEED_MQI_LIBRARY_FILE);
+        ASSERT_NE(m_library, nullptr) << loaderError();
     }
     void TearDown() override
     {
         if (m_library)
-            dlclose(m_library);
+            closeLibrary(m_library);
     }
 
     template <class Function> void resolve(Function& function, const char* name)
     {
-        function = reinterpret_cast<Function>(dlsym(m_library, name));
+        function = reinterpret_cast<Function>(symbol(m_library, name));
         ASSERT_NE(function, nullptr) << name;
     }
 
@@ -41,7 +81,7 @@ TEST_F(MqiLibraryTest, ExportsTheSixCallsOnTheSameStores)
     resolve(loaded.MQPUT, "MQPUT");
     resolve(loaded.MQCLOSE, "MQCLOSE");
     resolve(loaded.MQDISC, "MQDISC");
-    EXPECT_EQ(dlsym(m_library, "_ZN4qmgr19embeddedEntryPointsEv"), nullptr); // nothing else
+    EXPECT_EQ(symbol(m_library, "_ZN4qmgr19embeddedEntryPointsEv"), nullptr); // nothing else
 
     MqiEntryPoints own = m_mqi;
     m_mqi = loaded; // the fixture's calls now go through the library

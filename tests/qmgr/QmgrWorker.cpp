@@ -12,6 +12,11 @@
 #include <string>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 using namespace mq;
 
 namespace {
@@ -65,6 +70,9 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
+#ifdef _WIN32
+    _setmode(STDOUT_FILENO, _O_BINARY); // lines end in LF, as the test reads them
+#endif
     std::string mode = argv[1];
     MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
     MQHCONN hconn = 0;

@@ -62,6 +62,11 @@ TEST_F(QueueAdminTest, ClearsAndDeletesQueues)
 
 TEST_F(QueueAdminTest, TheDefaultStoreIsMadeOnFirstUseAndPrivateToItsOwner)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: the default store is in XDG_DATA_HOME and private by its file "
+                    "modes; Windows keeps it in LOCALAPPDATA, private through that folder's "
+                    "access list";
+#endif
     QString data = m_dir.filePath("data");
     QString folder = data + "/twinfeed";
     qputenv("XDG_DATA_HOME", data.toUtf8());

@@ -10,9 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include "Termination.h"
 
 namespace {
+
+#ifdef _WIN32
+// A library that loads but has no MQI.
+constexpr char kLibraryWithoutMqi[] = "kernel32.dll";
+#else
+constexpr char kLibraryWithoutMqi[] = "libm.so.6";
+#endif
 
 // twinfeed-qm on the scene's store; its standard output.
 QByteArray queueTool(const QStringList& arguments)
@@ -54,7 +61,7 @@ protected:
 
     void endWith(int signal)
     {
-        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        ASSERT_TRUE(sendTermination(program, signal));
         ASSERT_TRUE(program.waitForFinished(10000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
@@ -78,11 +85,13 @@ TEST_P(SignalTest, AnAutoStartRelaysUntilTheSignalEndsItLikeExit)
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return scene.depth("TEMP") == 0 && scene.depth("TEMP_TAGET2") == 3; }, 20000));
     const QByteArray library = qgetenv("TWINFEED_MQI_LIBRARY");
+#ifdef __linux__
     if (!library.isEmpty()) {
         QFile maps(QString("/proc/%1/maps").arg(program.processId()));
         ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
         EXPECT_TRUE(maps.readAll().contains(library)) << "relays through " << library.data();
     }
+#endif
     endWith(GetParam());
 
     for (const char* target : {"TEMP_TAGET1", "TEMP_TAGET2"}) {
@@ -152,7 +161,8 @@ TEST_P(UnusableLibraryTest, EndsTheProgramBeforeAnyRelaying)
 INSTANTIATE_TEST_SUITE_P(Program, UnusableLibraryTest,
                          ::testing::Values(UnusableLibrary{"Missing", "/nonexistent/libmqm.so",
                                                            "/nonexistent/libmqm.so"},
-                                           UnusableLibrary{"WithoutMqi", "libm.so.6", "MQCONN"}),
+                                           UnusableLibrary{"WithoutMqi", kLibraryWithoutMqi,
+                                                           "MQCONN"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

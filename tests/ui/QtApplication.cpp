@@ -2,6 +2,7 @@
 // last.
 
 #include <QApplication>
+#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,13 @@ namespace {
 
 class QtApplication final : public ::testing::Environment {
 public:
-    void SetUp() override { m_application = std::make_unique<QApplication>(m_argc, m_argv); }
+    void SetUp() override
+    {
+        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+        // Where Arial is missing (Qt's offscreen platform on Windows reads only the fonts of
+        // QT_QPA_FONTDIR), its metric-compatible Liberation Sans, as fontconfig has it on Linux.
+        QFont::insertSubstitution("Arial", "Liberation Sans");
+    }
     void TearDown() override { m_application.reset(); }
 
 private:

@@ -1,0 +1,22 @@
+#include "Termination.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+bool sendTermination(QProcess& program, [[maybe_unused]] int signal)
+{
+#ifdef _WIN32
+    // A console control event reaches only the processes of the sender's console: this process
+    // joins the program's console for the moment, ignoring the event itself.
+    FreeConsole();
+    if (!AttachConsole(DWORD(program.processId())))
+        return false;
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    FreeConsole();
+    return sent;
+#else
+    return ::kill(pid_t(program.processId()), signal) == 0;
+#endif
+}
