@@ -134,7 +134,7 @@ void Relay::start()
         (logging ? "START EXECUTION with logging " : "START EXECUTION without logging ") +
         dateTime();
     if (!files::ActivityLog::appendLine(m_state.LogPath, startLine))
-        return startFailed("Log file bad ", StopLine::Write);
+        return startFailed("Log file bad ", StopLine::Skip);
     if (logging && !m_log.open(m_state.LogPath))
         return startFailed("Log file bad ", StopLine::Write);
 
@@ -166,13 +166,23 @@ void Relay::stop(StopLine stopLine)
     m_panel.setEnabled(Control::Check1, true);
     m_panel.setEnabled(Control::cmdStop, false);
     m_panel.setEnabled(Control::cmdStart, true);
-    // A STOP line that cannot be written is dropped without a word; the relay is stopped anyway.
-    if (stopLine == StopLine::Write && m_panel.isTicked(Control::Check1))
-        files::ActivityLog::appendLine(m_state.LogPath,
-                                       "STOP EXECUTION without logging " + dateTime());
-    else if (stopLine == StopLine::Write)
-        m_log.write("STOP EXECUTION with logging " + dateTime());
+    if (stopLine == StopLine::Write)
+        appendStopLine();
     m_log.close();
+}
+
+// With logging on, the STOP line goes to the log that the run keeps open; when an earlier Stop
+// has closed it, there is no run left to record. A line that no file takes goes to standard error,
+// so that it is kept there.
+void Relay::appendStopLine()
+{
+    const bool logging = !m_panel.isTicked(Control::Check1);
+    const QByteArray line =
+        (logging ? "STOP EXECUTION with logging " : "STOP EXECUTION without logging ") + dateTime();
+    const bool kept = logging ? !m_log.isOpen() || m_log.write(line)
+                              : files::ActivityLog::appendLine(m_state.LogPath, line);
+    if (!kept)
+        files::ActivityLog::writeToStandardError(line);
 }
 
 void Relay::monitoringTick()

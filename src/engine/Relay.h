@@ -56,6 +56,7 @@ private:
     enum class StopLine { Write, Skip };
 
     void stop(StopLine stopLine);
+    void appendStopLine();
 
     void OpenSourceQueue();
     // Returns the MQGET completion code: a message was browsed or got unless it is MQCC_FAILED.

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -81,6 +84,10 @@ bool ActivityLog::appendLine(const QString& path, const QByteArray& line)
 void ActivityLog::writeToStandardError(const QByteArray& line)
 {
     const QByteArray record = line + "\r\n";
+#ifdef Q_OS_WIN
+    // The bytes as they are: no CR before each LF of the data.
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
     std::fflush(stderr);
 }

@@ -86,6 +86,8 @@ TEST_F(RelayLog, AMovedLogKeepsItsLinesAndANewFileTakesTheNext)
 // A line that no file takes goes to standard error whole, and "Log write bad " shows.
 TEST_F(RelayLog, ALineThatNoFileTakesGoesToStandardError)
 {
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
     relay.start();
     const QByteArray before = logBytes();
     // The path now names a device that is always full: the log follows it there, and so does the
@@ -104,6 +106,12 @@ TEST_F(RelayLog, ALineThatNoFileTakesGoesToStandardError)
     EXPECT_EQ(panel.text(Control::Label5), stamped("Log write bad "));
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(fileContents(path("old.log")), before);
+
+    // The STOP line likewise.
+    testing::internal::CaptureStderr();
+    relay.stop();
+    EXPECT_TRUE(QByteArray::fromStdString(testing::internal::GetCapturedStderr())
+                    .endsWith(line("STOP EXECUTION with logging ")));
 }
 
 // On a full file system a record cut short is cut back, so that the next one that fits stands on
