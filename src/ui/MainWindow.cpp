@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -194,6 +195,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_timer1 = ui::timer(this, "Timer1", 0);
     m_timer2 = ui::timer(this, "Timer2", 60000);
+    m_showTexts = new QTimer(this);
+    m_showTexts->setSingleShot(true);
+    connect(m_showTexts, &QTimer::timeout, this, &MainWindow::showPendingTexts);
+    m_textsShown.start();
     m_timer2->start();
 
     placeControls("frmRelay", *client);
@@ -263,9 +268,9 @@ void MainWindow::setText(engine::Control control, const QString& text)
     // as empty, not as 48 boxes.
     m_pendingTexts.insert(object,
                           qobject_cast<QLabel*>(object) ? text.left(text.indexOf(QChar(0))) : text);
-    if (!m_pendingTextsPosted) {
-        m_pendingTextsPosted = true;
-        QMetaObject::invokeMethod(this, &MainWindow::showPendingTexts, Qt::QueuedConnection);
+    if (!m_showTexts->isActive()) {
+        m_showTexts->start(
+            int(std::max<qint64>(0, kTextFrameMilliseconds - m_textsShown.elapsed())));
     }
 }
 
@@ -282,7 +287,7 @@ QString MainWindow::shownText(const QObject& control)
 
 void MainWindow::showPendingTexts()
 {
-    m_pendingTextsPosted = false;
+    m_textsShown.start();
     const QHash<QObject*, QString> texts = std::exchange(m_pendingTexts, {});
     for (auto pending = texts.cbegin(); pending != texts.cend(); ++pending) {
         QObject* control = pending.key();

@@ -2,6 +2,7 @@
 
 #include "engine/RelayPanel.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -71,11 +72,14 @@ private:
     bool m_closed = false;
     // The engine's controls by name, found once.
     mutable QHash<engine::Control, QObject*> m_controls;
-    // The texts that the engine set, shown once its step is done: a step writes some controls
-    // several times (cboAPIRC once for each MQI call, txtBrowse emptied before it is filled), and
-    // a control is redrawn only when the text it ends with differs from the one it shows.
+    // The texts that the engine set, shown once its step is done and at most once a frame
+    // (kTextFrameMilliseconds): a step writes some controls several times (cboAPIRC once for each
+    // MQI call, txtBrowse emptied before it is filled), a fast relay runs several steps a frame,
+    // and a control is redrawn only when the text it ends with differs from the one it shows.
+    static constexpr int kTextFrameMilliseconds = 16;
     QHash<QObject*, QString> m_pendingTexts;
-    bool m_pendingTextsPosted = false;
+    QTimer* m_showTexts = nullptr;
+    QElapsedTimer m_textsShown;
     // A focused control was disabled: the focus goes to the control that is enabled next.
     bool m_focusPending = false;
 };

@@ -316,8 +316,7 @@ TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
     field->setText("typed");
     window.setText(Control::txtBrowse, QString(300, 'x'));
     EXPECT_EQ(text(Control::txtBrowse), QString(300, 'x'));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(field->text(), QString(300, 'x'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QString(300, 'x'); }));
     EXPECT_EQ(field->cursorPosition(), 0);
 }
 
@@ -325,9 +324,11 @@ TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
 TEST_F(MainWindowTest, TypingAfterTheEngineSetAFieldWins)
 {
     window.setText(Control::txtQueue, "SET_BY_THE_ENGINE");
+    window.setText(Control::Label5, "in the same step");
     find<QLineEdit>("txtQueue")->setText("TYPED");
     EXPECT_EQ(text(Control::txtQueue), "TYPED");
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return find<QLabel>("Label5")->text() == "in the same step"; }));
     EXPECT_EQ(find<QLineEdit>("txtQueue")->text(), "TYPED");
 }
 
