@@ -1,5 +1,7 @@
 #include "files/LogReader.h"
 
+#include "files/LogFormat.h"
+
 #include <optional>
 
 namespace files {
@@ -10,8 +12,9 @@ constexpr QByteArrayView kStart = "START EXECUTION ";
 constexpr QByteArrayView kStop = "STOP EXECUTION ";
 constexpr QByteArrayView kLineEnd = "\r\n";
 constexpr QByteArrayView kMessageEnd = "||\r\r\n";
-constexpr qsizetype kMaxTimeStamp = 21;
-constexpr qsizetype kDescriptorField = 8; // PutDate, PutTime
+constexpr qsizetype kMaxTimeStamp = LogFormat::kMaxTimeStamp;
+constexpr qsizetype kDescriptorField = LogFormat::kPutDateLength;
+static_assert(LogFormat::kPutTimeLength == kDescriptorField);
 
 struct Header {
     qsizetype length = 0; // up to and including the '|' before the data
@@ -63,12 +66,9 @@ QList<LogEntry> readLog(const QByteArray& log)
     while (pos < log.size()) {
         LogEntry record;
         qsizetype end = -1;
-        if (startsLine(log, pos)) {
-            end = lineEnd(log, pos);
-            if (log.sliced(pos, end - pos).endsWith(kLineEnd))
-                record.kind = log.sliced(pos).startsWith(kStart) ? LogEntry::Kind::Start
-                                                                 : LogEntry::Kind::Stop;
-        } else if (std::optional<Header> header = messageHeader(log, pos)) {
+        // A message's time stamp never starts a START or STOP line, whose first 22 bytes hold no
+        // '|'; so a header is looked for first, and data of any bytes is never taken for a line.
+        if (std::optional<Header> header = messageHeader(log, pos)) {
             const qsizetype data = pos + header->length;
             qsizetype at = log.indexOf(kMessageEnd, data);
             for (qsizetype next = at; next >= 0; next = log.indexOf(kMessageEnd, next + 1)) {
@@ -85,6 +85,11 @@ QList<LogEntry> readLog(const QByteArray& log)
                 record.putTime = log.sliced(data - 1 - kDescriptorField, kDescriptorField);
                 record.data = log.sliced(data, at - data);
             }
+        } else if (startsLine(log, pos)) {
+            end = lineEnd(log, pos);
+            if (log.sliced(pos, end - pos).endsWith(kLineEnd))
+                record.kind = log.sliced(pos).startsWith(kStart) ? LogEntry::Kind::Start
+                                                                 : LogEntry::Kind::Stop;
         }
         if (end < 0)
             end = lineEnd(log, pos);
