@@ -137,7 +137,8 @@ private:
         tool.setProcessEnvironment(m_environment);
         tool.start(m_options.queueTool, arguments);
         if (!tool.waitForStarted())
-            throw Failure("cannot run " + m_options.queueTool.toStdString());
+            throw Failure("cannot run " + m_options.queueTool.toStdString() + ": " +
+                          tool.errorString().toStdString());
         tool.write(input);
         tool.closeWriteChannel();
         QByteArray output;
@@ -179,7 +180,8 @@ private:
         m_relay.start(m_options.relay, {"--headless", "--start", "--settings", m_settings,
                                         "--interval", "1", "--log", m_log, "--restart-after", "1"});
         if (!m_relay.waitForStarted())
-            throw Failure("cannot run " + m_options.relay.toStdString());
+            throw Failure("cannot run " + m_options.relay.toStdString() + ": " +
+                          m_relay.errorString().toStdString());
     }
 
     // Ends the relay with signal. A relay that ended before it (a crash, a sanitizer's report) or
