@@ -5,6 +5,7 @@
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
+#include "qmgr/WalCheckpointer.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -259,47 +260,128 @@ void BM_FirstMqconnMqdisc(benchmark::State& state)
     }
 }
 
-// The floor: the same work in bare SQLite statements, prepared once, on a store of the same
-// shape (WAL, synchronous=NORMAL): one read for the browse, one insert transaction per put, one
-// select-and-delete transaction for the get.
+// The floors: the same work in bare SQLite statements, prepared once, with the queue manager's
+// durability (WAL, synchronous=NORMAL, checkpoints on a WalCheckpointer's thread instead of in a
+// commit): one read transaction for the browse, one write transaction per put, one for the
+// removing get of the browsed message by its id.
+// - Product: the store's own schema and checks: the queue manager's row read in each
+//   transaction, the queue's row (depth, attributes) claimed by a put and released by a get,
+//   the next message id, both message indexes.
+// - Lean: the least a store needs for the same messages in the same order: one table, ordered by
+//   its index, and nothing else.
+enum class Shape { Product, Lean };
+
 class Floor {
 public:
-    explicit Floor(std::size_t size) : m_descriptor(sizeof(MQMD), '\0'), m_data(size, 'x')
+    Floor(std::size_t size, Shape shape)
+        : m_product(shape == Shape::Product),
+          m_path((benchFolder() /
+                  ("floor-" + std::to_string(size) + (m_product ? "-product" : "-lean") + ".db"))
+                     .string()),
+          m_checkpointer(m_path), m_descriptor(sizeof(MQMD), '\0'), m_data(size, 'x')
     {
-        std::string path = (benchFolder() / ("floor-" + std::to_string(size) + ".db")).string();
-        std::filesystem::remove(path);
-        sqlite3_open(path.c_str(), &m_db);
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-             "CREATE TABLE messages(id INTEGER PRIMARY KEY AUTOINCREMENT, queue_id INTEGER, "
-             "rank INTEGER, descriptor BLOB, data BLOB);"
-             "CREATE INDEX messages_in_order ON messages(queue_id, rank, id)");
-        m_begin = prepare("BEGIN IMMEDIATE");
+        std::filesystem::remove(m_path);
+        sqlite3_open(m_path.c_str(), &m_db);
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+        if (m_product)
+            exec("CREATE TABLE queue_manager(id INTEGER PRIMARY KEY, stopped INTEGER, epoch "
+                 "INTEGER, last_message_id INTEGER);"
+                 "INSERT INTO queue_manager VALUES (1, 0, 0, 0);"
+                 "CREATE TABLE queues(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE, "
+                 "max_depth INTEGER, max_msg_length INTEGER, inhibit_put INTEGER, inhibit_get "
+                 "INTEGER, def_priority INTEGER, def_persistence INTEGER, depth INTEGER);"
+                 "INSERT INTO queues VALUES (1, 'SRC', 999999999, 4194304, 0, 0, 0, 0, 0), "
+                 "(2, 'T1', 999999999, 4194304, 0, 0, 0, 0, 0), "
+                 "(3, 'T2', 999999999, 4194304, 0, 0, 0, 0, 0);"
+                 "CREATE TABLE messages(id INTEGER PRIMARY KEY, queue_id INTEGER, rank INTEGER, "
+                 "msg_id BLOB, correl_id BLOB, persistent INTEGER, descriptor BLOB, data BLOB);"
+                 "CREATE INDEX messages_in_order ON messages(queue_id, rank, id);"
+                 "CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank) "
+                 "WHERE msg_id IS NOT NULL");
+        else
+            exec("CREATE TABLE messages(id INTEGER PRIMARY KEY, queue_id INTEGER, rank INTEGER, "
+                 "descriptor BLOB, data BLOB);"
+                 "CREATE INDEX messages_in_order ON messages(queue_id, rank, id)");
+        m_begin = prepare("BEGIN");
+        m_beginWrite = prepare("BEGIN IMMEDIATE");
         m_commit = prepare("COMMIT");
         m_first = prepare("SELECT id, descriptor, data FROM messages WHERE queue_id = ?1 "
                           "ORDER BY rank, id LIMIT 1");
-        m_insert = prepare("INSERT INTO messages(queue_id, rank, descriptor, data) "
-                           "VALUES (?1, 9, ?2, ?3)");
         m_delete = prepare("DELETE FROM messages WHERE id = ?1");
         m_clear = prepare("DELETE FROM messages WHERE queue_id <> 1");
+        if (m_product) {
+            m_status = prepare("SELECT stopped, epoch FROM queue_manager WHERE id = 1");
+            m_inhibitGet = prepare("SELECT inhibit_get FROM queues WHERE id = ?1");
+            m_claim = prepare("UPDATE OR FAIL queues SET depth = depth + 1 WHERE id = ?1 "
+                              "RETURNING max_depth, max_msg_length, inhibit_put, def_priority, "
+                              "def_persistence, depth");
+            m_nextId = prepare("SELECT max(coalesce((SELECT max(id) FROM messages), 0), "
+                               "last_message_id) + 1 FROM queue_manager WHERE id = 1");
+            m_insert = prepare("INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, "
+                               "persistent, descriptor, data, msg_id) VALUES (?4, ?1, 9, "
+                               "zeroblob(24), 0, ?2, ?3, NULL)");
+            m_byGivenMsgId = prepare("SELECT id FROM messages INDEXED BY messages_by_msg_id "
+                                     "WHERE queue_id = ?1 AND msg_id = ?2 ORDER BY rank, id "
+                                     "LIMIT 1");
+            m_byMadeMsgId = prepare("SELECT id, descriptor, data FROM messages WHERE id = ?1 "
+                                    "AND queue_id = 1 AND msg_id IS NULL");
+            m_keepLastId = prepare("UPDATE queue_manager SET last_message_id = ?1 WHERE id = 1 "
+                                   "AND last_message_id < ?1 AND "
+                                   "?1 > coalesce((SELECT max(id) FROM messages), 0)");
+            m_release = prepare("UPDATE OR FAIL queues SET depth = depth - 1 WHERE id = ?1");
+        } else {
+            m_insert = prepare("INSERT INTO messages(queue_id, rank, descriptor, data) "
+                               "VALUES (?1, 9, ?2, ?3)");
+            m_byMadeMsgId =
+                prepare("SELECT id, descriptor, data FROM messages WHERE id = ?1 AND queue_id = 1");
+        }
+        // As the store does: SQLite's automatic checkpoint replaced by the thread.
+        sqlite3_wal_hook(
+            m_db,
+            [](void* floor, sqlite3*, const char*, int pages) {
+                if (pages >= qmgr::WalCheckpointer::kRequestPages)
+                    static_cast<Floor*>(floor)->m_checkpointer.checkpointNow();
+                return SQLITE_OK;
+            },
+            this);
         for (int i = 0; i < 10; ++i)
             insert(1);
     }
     ~Floor()
     {
-        for (sqlite3_stmt* statement : {m_begin, m_commit, m_first, m_insert, m_delete, m_clear})
+        sqlite3_wal_hook(m_db, nullptr, nullptr);
+        for (sqlite3_stmt* statement :
+             {m_begin, m_beginWrite, m_commit, m_first, m_insert, m_delete, m_clear, m_status,
+              m_inhibitGet, m_claim, m_nextId, m_byGivenMsgId, m_byMadeMsgId, m_keepLastId,
+              m_release})
             sqlite3_finalize(statement);
         sqlite3_close(m_db);
     }
 
     void cycle(char* buffer)
     {
-        first(buffer);
+        step(m_begin);
+        checkQueue(1, m_inhibitGet);
+        sqlite3_int64 id = first(buffer);
+        step(m_commit);
         insert(2);
         insert(3);
-        step(m_begin);
-        sqlite3_int64 id = first(buffer);
+        step(m_beginWrite);
+        checkQueue(1, m_inhibitGet);
+        if (m_product) { // the browsed MsgId was made by the queue manager: none given
+            sqlite3_bind_blob(m_byGivenMsgId, 2, m_descriptor.data(), 24, SQLITE_STATIC);
+            checkQueue(1, m_byGivenMsgId);
+        }
+        sqlite3_bind_int64(m_byMadeMsgId, 1, id);
+        read(m_byMadeMsgId, buffer);
         sqlite3_bind_int64(m_delete, 1, id);
         step(m_delete);
+        if (m_product) {
+            sqlite3_bind_int64(m_keepLastId, 1, id);
+            step(m_keepLastId);
+            sqlite3_bind_int64(m_release, 1, 1);
+            step(m_release);
+        }
         step(m_commit);
     }
     void refill(std::int64_t cycle)
@@ -314,7 +396,9 @@ private:
     sqlite3_stmt* prepare(const char* sql)
     {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
         return statement;
     }
     static void step(sqlite3_stmt* statement)
@@ -322,18 +406,42 @@ private:
         sqlite3_step(statement);
         sqlite3_reset(statement);
     }
+    // The product's checks in each transaction: the queue manager's row, then the queue's.
+    void checkQueue(int queue, sqlite3_stmt* statement)
+    {
+        if (!m_product)
+            return;
+        step(m_status);
+        sqlite3_bind_int64(statement, 1, queue);
+        step(statement);
+    }
+    sqlite3_int64 read(sqlite3_stmt* statement, char* buffer)
+    {
+        sqlite3_int64 id = 0;
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            id = sqlite3_column_int64(statement, 0);
+            std::memcpy(buffer, sqlite3_column_blob(statement, 2),
+                        sqlite3_column_bytes(statement, 2));
+        }
+        sqlite3_reset(statement);
+        return id;
+    }
     sqlite3_int64 first(char* buffer)
     {
         sqlite3_bind_int64(m_first, 1, 1);
-        sqlite3_step(m_first);
-        sqlite3_int64 id = sqlite3_column_int64(m_first, 0);
-        std::memcpy(buffer, sqlite3_column_blob(m_first, 2), sqlite3_column_bytes(m_first, 2));
-        sqlite3_reset(m_first);
-        return id;
+        return read(m_first, buffer);
     }
     void insert(int queue)
     {
-        step(m_begin);
+        step(m_beginWrite);
+        if (m_product) {
+            step(m_status);
+            sqlite3_bind_int64(m_claim, 1, queue);
+            step(m_claim);
+            sqlite3_step(m_nextId);
+            sqlite3_bind_int64(m_insert, 4, sqlite3_column_int64(m_nextId, 0));
+            sqlite3_reset(m_nextId);
+        }
         sqlite3_bind_int64(m_insert, 1, queue);
         sqlite3_bind_blob(m_insert, 2, m_descriptor.data(), static_cast<int>(m_descriptor.size()),
                           SQLITE_STATIC);
@@ -343,20 +451,32 @@ private:
         step(m_commit);
     }
 
+    bool m_product;
+    std::string m_path;
+    qmgr::WalCheckpointer m_checkpointer;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_beginWrite = nullptr;
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_first = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     sqlite3_stmt* m_clear = nullptr;
+    sqlite3_stmt* m_status = nullptr;
+    sqlite3_stmt* m_inhibitGet = nullptr;
+    sqlite3_stmt* m_claim = nullptr;
+    sqlite3_stmt* m_nextId = nullptr;
+    sqlite3_stmt* m_byGivenMsgId = nullptr;
+    sqlite3_stmt* m_byMadeMsgId = nullptr;
+    sqlite3_stmt* m_keepLastId = nullptr;
+    sqlite3_stmt* m_release = nullptr;
     std::string m_descriptor;
     std::string m_data;
 };
 
-void BM_SqliteFloor(benchmark::State& state)
+void runFloor(benchmark::State& state, Shape shape)
 {
-    Floor floor(static_cast<std::size_t>(state.range(0)));
+    Floor floor(static_cast<std::size_t>(state.range(0)), shape);
     std::string buffer(kRelayBuffer, '\0');
     std::int64_t cycle = 0;
     for (auto _ : state) {
@@ -367,11 +487,22 @@ void BM_SqliteFloor(benchmark::State& state)
     }
 }
 
+void BM_SqliteFloor(benchmark::State& state)
+{
+    runFloor(state, Shape::Product);
+}
+
+void BM_SqliteLeanFloor(benchmark::State& state)
+{
+    runFloor(state, Shape::Lean);
+}
+
 } // namespace
 
 BENCHMARK(BM_MqiCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickMqiCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteLeanFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);
 // Each iteration keeps a store open: a bounded count stays within the file descriptor limit.
 BENCHMARK(BM_FirstMqconnMqdisc)->Iterations(200)->Unit(benchmark::kMicrosecond);
