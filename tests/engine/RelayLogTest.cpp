@@ -5,13 +5,59 @@
 
 #include <QFile>
 
-#include <csignal>
 #include <optional>
 
+#ifndef _WIN32
+#include <csignal>
+
 #include <sys/resource.h>
+#endif
 
 using engine::Control;
 using namespace mq;
+
+class RelayLog : public RelayFixture {
+protected:
+    // The record of a message put now, as the log holds it.
+    QByteArray record(const MQMD& md, const QByteArray& data) const
+    {
+        return now().toLatin1() + '|' + fieldBytes(md.PutDate) + '|' + fieldBytes(md.PutTime) +
+               '|' + data.left(10000) + "||\r\r\n";
+    }
+    QByteArray line(const char* text) const { return text + now().toLatin1() + "\r\n"; }
+};
+
+// The record is in the log once target 1 holds the copy, before the get removes the message: a
+// kill between the two can leave the message twice, never a removed message without its record.
+TEST_F(RelayLog, TheRecordIsWrittenBeforeTheRemovingGet)
+{
+    relay.start();
+    const MQMD md = put(kSource, "recorded first");
+    int puts = 0;
+    std::optional<QByteArray> logAtTheGet;
+    std::int64_t sourceAtTheGet = -1;
+    panel.afterSetText = [&](Control control, const QString& text) {
+        if (control != Control::cboAPIRC)
+            return;
+        if (text.startsWith("MQPUT"))
+            ++puts;
+        else if (puts == 2 && text.startsWith("MQOPEN") && !logAtTheGet) {
+            logAtTheGet = logBytes();
+            sourceAtTheGet = depth(kSource);
+        }
+    };
+
+    relay.monitoringTick();
+
+    ASSERT_TRUE(logAtTheGet);
+    EXPECT_TRUE(logAtTheGet->endsWith(record(md, "recorded first")));
+    EXPECT_EQ(sourceAtTheGet, 1);
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(logBytes().count("||\r\r\n"), 1);
+}
+
+// Where an open file can be deleted or moved away, and a file system can be full at a chosen size.
+#ifndef _WIN32
 
 namespace {
 
@@ -41,17 +87,6 @@ private:
 };
 
 } // namespace
-
-class RelayLog : public RelayFixture {
-protected:
-    // The record of a message put now, as the log holds it.
-    QByteArray record(const MQMD& md, const QByteArray& data) const
-    {
-        return now().toLatin1() + '|' + fieldBytes(md.PutDate) + '|' + fieldBytes(md.PutTime) +
-               '|' + data.left(10000) + "||\r\r\n";
-    }
-    QByteArray line(const char* text) const { return text + now().toLatin1() + "\r\n"; }
-};
 
 TEST_F(RelayLog, ADeletedLogIsFollowedByANewFileAtItsPath)
 {
@@ -151,31 +186,4 @@ TEST_F(RelayLog, ARecordCutShortLeavesNoPartOfItInTheFile)
     EXPECT_EQ(logBytes(), before + record(next, "fits again"));
 }
 
-// The record is in the log once target 1 holds the copy, before the get removes the message: a
-// kill between the two can leave the message twice, never a removed message without its record.
-TEST_F(RelayLog, TheRecordIsWrittenBeforeTheRemovingGet)
-{
-    relay.start();
-    const MQMD md = put(kSource, "recorded first");
-    int puts = 0;
-    std::optional<QByteArray> logAtTheGet;
-    std::int64_t sourceAtTheGet = -1;
-    panel.afterSetText = [&](Control control, const QString& text) {
-        if (control != Control::cboAPIRC)
-            return;
-        if (text.startsWith("MQPUT"))
-            ++puts;
-        else if (puts == 2 && text.startsWith("MQOPEN") && !logAtTheGet) {
-            logAtTheGet = logBytes();
-            sourceAtTheGet = depth(kSource);
-        }
-    };
-
-    relay.monitoringTick();
-
-    ASSERT_TRUE(logAtTheGet);
-    EXPECT_TRUE(logAtTheGet->endsWith(record(md, "recorded first")));
-    EXPECT_EQ(sourceAtTheGet, 1);
-    EXPECT_EQ(depth(kSource), 0);
-    EXPECT_EQ(logBytes().count("||\r\r\n"), 1);
-}
+#endif
