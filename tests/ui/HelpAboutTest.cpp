@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr const char* kHelpText =
@@ -131,7 +133,8 @@ TEST_F(HelpAboutTest, HelpAndAboutOpenCentredOverTheMainWindow)
     for (const char* name : {"frmHelp", "aboutDialog"}) {
         QWidget* dialog = find(name);
         const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
-        EXPECT_LE(offset.manhattanLength(), 1)
+        // Centres of odd sizes round to whole pixels.
+        EXPECT_TRUE(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1)
             << name << " off by " << offset.x() << "," << offset.y();
         EXPECT_EQ(dialog->screen(), window.screen()) << name;
     }
