@@ -104,7 +104,7 @@ std::string describe(const std::string& path, int code, int systemErrno, const s
     if (systemErrno == ENOSPC || (code & 0xff) == SQLITE_FULL)
         return "no space left for the store " + path;
     switch (code & 0xff) {
-    case SQLITE_READONLY: return "the store " + path + " is read-only";
+    case SQLITE_READONLY:
     case SQLITE_PERM: return "the store " + path + " is read-only";
     case SQLITE_NOTADB: return path + " is not a store";
     case SQLITE_CORRUPT: return "the store " + path + " is damaged";
