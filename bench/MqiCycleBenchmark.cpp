@@ -338,9 +338,10 @@ public:
         // As the store does: SQLite's automatic checkpoint replaced by the thread.
         sqlite3_wal_hook(
             m_db,
-            [](void* floor, sqlite3*, const char*, int pages) {
-                if (pages >= qmgr::WalCheckpointer::kRequestPages)
-                    static_cast<Floor*>(floor)->m_checkpointer.checkpointNow();
+            [](void* floor, sqlite3* db, const char* name, int pages) {
+                if (static_cast<Floor*>(floor)->m_checkpointer.committed(pages))
+                    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                              nullptr);
                 return SQLITE_OK;
             },
             this);

@@ -397,18 +397,7 @@ int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
 {
     auto* self = static_cast<Store*>(store);
     self->m_wroteSinceIdle = true;
-    // One request per kRequestPages of growth: a checkpoint copies the WAL, but SQLite starts it
-    // afresh only when a writer begins just after a complete one, which a busy writer seldom
-    // does; asking on every commit past the size would copy the same few pages (and sync) again
-    // and again, every few milliseconds.
-    if (pages < self->m_checkpointRequestedAt)
-        self->m_checkpointRequestedAt = 0; // the WAL started afresh
-    if (pages < self->m_checkpointRequestedAt + WalCheckpointer::kRequestPages)
-        return SQLITE_OK;
-    self->m_checkpointRequestedAt = pages;
-    // The committing call checkpoints itself, as SQLite's automatic checkpoint would, only when
-    // the thread cannot run or falls behind, so that the WAL stays bounded.
-    if (pages >= WalCheckpointer::kLimitPages || !self->m_checkpointer->checkpointNow())
+    if (self->m_checkpointer->committed(pages))
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }

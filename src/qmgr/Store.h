@@ -151,7 +151,6 @@ private:
     std::unique_ptr<LockFile> m_lockFile;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_wroteSinceIdle = false;
-    int m_checkpointRequestedAt = 0; // the WAL's size in pages at the last request
     bool m_synchronousFull = false;
 
     // The catalog: what connect, open, close and disconnect check.

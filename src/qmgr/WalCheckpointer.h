@@ -37,6 +37,11 @@ public:
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
+    // After each commit of the store's connection, with the WAL's size in pages (from the
+    // connection's thread only): asks for a checkpoint once per kRequestPages of growth. True
+    // when the caller must checkpoint itself, as SQLite's automatic checkpoint would: the thread
+    // cannot run, or falls behind (the WAL is past kLimitPages).
+    bool committed(int pages) noexcept;
     // A checkpoint as soon as the thread can run one. False when no thread can be started.
     bool checkpointNow() noexcept;
     // A checkpoint once `delay` has passed without another such request: a store that keeps
@@ -48,6 +53,7 @@ private:
     void run();
 
     std::string m_storePath;
+    int m_requestedAt = 0; // the WAL's size at the last request; the committing thread's alone
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_now = false;
