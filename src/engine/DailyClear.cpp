@@ -29,7 +29,8 @@ DailyClear::DailyClear(Relay& relay, RelayState& state, RelayPanel& panel, const
 void DailyClear::tick()
 {
     const QDateTime now = m_clock.now();
-    if (m_state.ClearArmed && (isClearMinute() || missedClearMinute(now)))
+    if (m_state.ClearArmed &&
+        (isClearMinute() || missedClearMinute(now) || m_clearOwedOn == now.date()))
         runClear();
     // Read the clock again: a clear that ran into the next minute arms the next day's clear.
     if (!isClearMinute())
@@ -61,12 +62,22 @@ bool DailyClear::missedClearMinute(const QDateTime& now) const
            now >= clearTime.addSecs(60);
 }
 
+void DailyClear::relayStopped()
+{
+    const QDateTime now = m_clock.now();
+    if (missedClearMinute(now))
+        m_clearOwedOn = now.date();
+    m_previousTick = QDateTime();
+}
+
 void DailyClear::runClear()
 {
     m_state.ClearArmed = false;
     m_relay.stop();
     const QByteArray alert = copyAndDeleteLog();
     PurgeTarget2();
+    // Owed no longer, whatever the Stop above found.
+    m_clearOwedOn = QDate();
     m_relay.start();
     if (alert.isEmpty())
         return;

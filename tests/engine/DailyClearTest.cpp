@@ -163,6 +163,30 @@ TEST_F(DailyClearTest, AClearInItsMinuteIsNotCaughtUpAgain)
     EXPECT_FALSE(clearsAt(QTime(7, 5, 0)));
 }
 
+// A hint box held the relay up over the clear minute and its Stop ended the run: the operator's
+// next Start that day runs the clear, once.
+TEST_F(DailyClearTest, AClearMinutePassedUnderAHintBoxIsCaughtUpByTheNextStart)
+{
+    put(kTarget2, "marker");
+    put(kSource, "held up");
+    panel.setText(Control::txtQueue1, "NO_SUCH_QUEUE");
+    panel.whileHintOpen = [&] {
+        clock.setTime(QTime(7, 3));
+        relay.timer2Expired(); // falls due while the box is open: starts nothing
+    };
+    relay.timer1Expired();
+    expectIdle();
+    ASSERT_FALSE(QFile::exists(copyPath()));
+
+    panel.whileHintOpen = nullptr;
+    panel.setText(Control::txtQueue1, QString::fromStdString(kTarget1));
+    startAt(QTime(7, 10));
+    EXPECT_TRUE(QFile::exists(copyPath()));
+    EXPECT_EQ(depth(kTarget2), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_FALSE(clearsAt(QTime(7, 11)));
+}
+
 // The relay was stopped over the clear minute: no clear for that day.
 TEST_F(DailyClearTest, ARelayStoppedOverTheClearMinuteIsNotCleared)
 {
