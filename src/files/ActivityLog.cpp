@@ -25,6 +25,7 @@ bool ActivityLog::openAtPath()
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
 #ifndef Q_OS_WIN
+    m_openId = {};
     struct stat info {};
     if (::fstat(m_file.handle(), &info) == 0)
         m_openId = {static_cast<std::uint64_t>(info.st_dev),
