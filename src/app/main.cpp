@@ -6,6 +6,7 @@
 #include "app/HeadlessProgram.h"
 #include "app/ProgramFolder.h"
 #include "app/WindowModule.h"
+#include "files/StandardStreams.h"
 #include "mq/LoadedMqi.h"
 #include "qmgr/EmbeddedMqi.h"
 
@@ -45,6 +46,7 @@ app::RunWindow loadWindow(QString& error)
 
 int main(int argc, char* argv[])
 {
+    files::useBinaryStandardStreams();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

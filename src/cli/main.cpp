@@ -3,6 +3,7 @@
 // that is the reason), 2 usage error.
 
 #include "cli/CommandLine.h"
+#include "files/StandardStreams.h"
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
@@ -15,25 +16,9 @@
 #include <iostream>
 #include <iterator>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 using namespace mq;
 
 namespace {
-
-// Messages pass through standard input and output byte for byte: Windows would otherwise turn
-// LF into CR LF on the way out, CR LF into LF on the way in and stop reading at a Ctrl+Z. Standard
-// error follows, so that the tool's lines end alike on every system.
-void useBinaryStandardStreams()
-{
-#ifdef _WIN32
-    for (FILE* stream : {stdin, stdout, stderr})
-        _setmode(_fileno(stream), _O_BINARY);
-#endif
-}
 
 constexpr const char* kUsage =
     R"(usage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]
@@ -326,7 +311,7 @@ void run(const cli::CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    useBinaryStandardStreams();
+    files::useBinaryStandardStreams();
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(kUsage, stdout);

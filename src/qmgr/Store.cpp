@@ -138,6 +138,8 @@ unsigned prepareFile(const std::string& path, bool createFolder)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     }
 #ifdef _WIN32
+    if (fs::is_directory(file, error))
+        refuse(path, SQLITE_NOTADB, 0);
     // SQLite opens the store without creating it: an empty file is a new store.
     if (!std::ofstream(file, std::ios::binary | std::ios::app))
         refuse(path, SQLITE_CANTOPEN, 0, "it cannot be made or written");

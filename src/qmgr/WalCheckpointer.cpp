@@ -75,40 +75,34 @@ WalCheckpointer::~WalCheckpointer()
         m_stopping = true;
     }
     m_wake.notify_one();
-#ifdef _WIN32
-    if (m_work) {
-        // A round not yet begun is dropped: the pool may still be starting a thread for it, which
-        // waits for the loader lock that an unloading library holds.
-        WaitForThreadpoolWorkCallbacks(m_work, TRUE);
-        CloseThreadpoolWork(m_work);
-    }
-#else
     if (m_thread.joinable())
         m_thread.join();
-#endif
 }
 
 #ifdef _WIN32
-
-bool WalCheckpointer::start() noexcept
+// Whether this code runs in a DLL (the MQI library) rather than in the program. Windows destroys a
+// DLL's static objects under the loader lock when it is unloaded, and a thread of the DLL's own
+// could not end to be joined until that lock is free.
+static bool insideLibrary()
 {
-    if (m_work)
-        return true;
-    m_work = CreateThreadpoolWork([](PTP_CALLBACK_INSTANCE, void* self,
-                                     PTP_WORK) { static_cast<WalCheckpointer*>(self)->run(); },
-                                  this, nullptr);
-    if (!m_work)
-        return false;
-    SubmitThreadpoolWork(m_work);
-    return true;
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&insideLibrary), &module);
+    return module != GetModuleHandleA(nullptr);
 }
-
-#else
+#endif
 
 bool WalCheckpointer::start() noexcept
 {
     if (m_thread.joinable())
         return true;
+#ifdef _WIN32
+    // In the MQI library the committing calls checkpoint, as without a thread.
+    static const bool ownThreads = !insideLibrary();
+    if (!ownThreads)
+        return false;
+#endif
     try {
         m_thread = std::thread(&WalCheckpointer::run, this);
         return true;
@@ -117,7 +111,18 @@ bool WalCheckpointer::start() noexcept
     }
 }
 
-#endif
+bool WalCheckpointer::committed(int pages) noexcept
+{
+    // A checkpoint copies the WAL, but SQLite starts it afresh only when a writer begins just
+    // after a complete one, which a busy writer seldom does: asking on every commit past the
+    // size would copy the same few pages (and sync) again and again, every few milliseconds.
+    if (pages < m_requestedAt)
+        m_requestedAt = 0; // the WAL started afresh
+    if (pages < m_requestedAt + kRequestPages)
+        return false;
+    m_requestedAt = pages;
+    return pages >= kLimitPages || !checkpointNow();
+}
 
 bool WalCheckpointer::committed(int pages) noexcept
 {

@@ -7,10 +7,6 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-struct _TP_WORK;
-#endif
-
 namespace qmgr {
 
 // Checkpoints a store's WAL on a thread of its own, through an SQLite connection of its own, so
@@ -20,9 +16,8 @@ namespace qmgr {
 // checkpoint repeats its PASSIVE round until little is left, then ends with a RESTART, which
 // keeps writers out while it copies that little, syncs, and lets the next writer start afresh.
 // The thread starts with the first request and ends, promptly, with the object.
-// On Windows the checkpoints run on a thread of the system's thread pool, not on one of the MQI
-// library's own: a library's static objects are destroyed under the loader lock when it is
-// unloaded, and a thread of its own could not end (to be joined) until that lock is free.
+// On Windows the MQI library starts no thread (see start()): there its stores checkpoint as
+// when no thread can be started.
 class WalCheckpointer {
 public:
     // The WAL size (in pages) at which a store asks for a checkpoint: SQLite's own automatic
@@ -59,11 +54,7 @@ private:
     bool m_now = false;
     std::optional<std::chrono::steady_clock::time_point> m_idleDue;
     bool m_stopping = false;
-#ifdef _WIN32
-    _TP_WORK* m_work = nullptr;
-#else
     std::thread m_thread;
-#endif
 };
 
 } // namespace qmgr

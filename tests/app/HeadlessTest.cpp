@@ -119,9 +119,11 @@ TEST_F(HeadlessTest, AFaultStopWithoutRestartEndsWithItsAlertsOnStandardError)
     const char* const expected[] = {
         ("HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive. "
          "\\(ReasonCode = \\(2085\\) - MQRC_UNKNOWN_OBJECT_NAME\\)"),
-        "Target1 bad [0-9/]+ [0-9:]+",
+        // The date and time in the user's regional format: 24 or 12 hours.
+        "Target1 bad [0-9/]+ [0-9:]+( [AP]M)?",
         // The put to target 2 that follows in the same tick finds the relay stopped.
-        "Target2 bad [0-9/]+ [0-9:]+", "API RC: MQOPEN: CompCode =  2, Reason Code =  2085",
+        "Target2 bad [0-9/]+ [0-9:]+( [AP]M)?",
+        "API RC: MQOPEN: CompCode =  2, Reason Code =  2085",
         "the relay stopped for a fault and --restart-after is 0: ending"};
     ASSERT_EQ(lines.size(), std::size(expected) + 1) << program->errors().toStdString();
     for (std::size_t i = 0; i < std::size(expected); ++i)

@@ -42,6 +42,13 @@ QByteArray readFile(const QString& path)
 class InstallTest : public ::testing::Test {
 protected:
     InstallTest() { QDir(scene.path()).mkpath("run"); }
+#ifdef _WIN32
+    void SetUp() override
+    {
+        GTEST_SKIP() << "POSIX only: installs with the build machine's cmake, cpack and dpkg; "
+                        "scripts/package-windows makes the Windows zip";
+    }
+#endif
 
     // Relays a message with the program at root/bin headless, with the window, and headless
     // through the installed MQI library under the name an MQI program loads; checks that every

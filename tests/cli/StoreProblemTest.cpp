@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -120,6 +122,9 @@ TEST_P(StoreProblemCaseTest, SaysWhyAfterTheReasonAndMakesNothing)
 INSTANTIATE_TEST_SUITE_P(Stores, StoreProblemCaseTest, ::testing::ValuesIn(kProblems),
                          [](const auto& test) { return std::string(test.param.name); });
 
+#ifndef _WIN32
+// POSIX only: other users by setpriv, file modes and a tmpfs mount.
+
 // As a user other than root, for whom file modes count: as uid 65534 when the tests run as root.
 class OtherUserTest : public StoreProblemTest {
 public:
@@ -213,5 +218,6 @@ TEST_F(StoreProblemTest, AStoreOnAFullFileSystemSaysSo)
     Outcome after = run(store, {"get", "Q"});
     EXPECT_EQ(after.out, "kept\n") << after.err.toStdString();
 }
+#endif
 
 } // namespace

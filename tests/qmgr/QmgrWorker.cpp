@@ -4,6 +4,7 @@
 //                                   written before ("putting X", "getting") and after ("put X",
 //                                   "got X") the call
 
+#include "files/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 using namespace mq;
 
@@ -70,9 +66,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-#ifdef _WIN32
-    _setmode(STDOUT_FILENO, _O_BINARY); // lines end in LF, as the test reads them
-#endif
+    files::useBinaryStandardStreams(); // lines end in LF, as the test reads them
     std::string mode = argv[1];
     MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
     MQHCONN hconn = 0;
