@@ -2,6 +2,17 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+namespace {
+
+// This process's own answer to the Ctrl+C it sends. Not SetConsoleCtrlHandler(nullptr, TRUE):
+// that flag is inherited, and the programs started after it would ignore Ctrl+C too.
+BOOL WINAPI ignoreEvent(DWORD)
+{
+    return TRUE;
+}
+
+} // namespace
 #endif
 
 bool sendTermination(QProcess& program, [[maybe_unused]] int signal)
@@ -12,7 +23,7 @@ bool sendTermination(QProcess& program, [[maybe_unused]] int signal)
     FreeConsole();
     if (!AttachConsole(DWORD(program.processId())))
         return false;
-    SetConsoleCtrlHandler(nullptr, TRUE);
+    SetConsoleCtrlHandler(ignoreEvent, TRUE);
     const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     FreeConsole();
     return sent;
