@@ -124,19 +124,6 @@ bool WalCheckpointer::committed(int pages) noexcept
     return pages >= kLimitPages || !checkpointNow();
 }
 
-bool WalCheckpointer::committed(int pages) noexcept
-{
-    // A checkpoint copies the WAL, but SQLite starts it afresh only when a writer begins just
-    // after a complete one, which a busy writer seldom does: asking on every commit past the
-    // size would copy the same few pages (and sync) again and again, every few milliseconds.
-    if (pages < m_requestedAt)
-        m_requestedAt = 0; // the WAL started afresh
-    if (pages < m_requestedAt + kRequestPages)
-        return false;
-    m_requestedAt = pages;
-    return pages >= kLimitPages || !checkpointNow();
-}
-
 bool WalCheckpointer::checkpointNow() noexcept
 {
     std::lock_guard lock(m_mutex);
