@@ -176,6 +176,9 @@ unsigned prepareFile(const std::string& path, bool createFolder)
         int side = ::open((path + suffix).c_str(), O_RDWR | O_CLOEXEC);
         if (side >= 0)
             ::close(side);
+        else if (errno == EACCES || errno == EPERM || errno == EROFS)
+            throw StoreError(SQLITE_READONLY,
+                             "the side file " + path + suffix + " of the store is read-only");
         else if (errno != ENOENT)
             failed(SQLITE_CANTOPEN);
     }

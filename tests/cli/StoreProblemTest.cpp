@@ -179,6 +179,20 @@ TEST_F(OtherUserTest, AReadOnlyStoreIsRefusedAndUsableOnceItsModeIsMended)
     EXPECT_EQ(mended.out, "kept\n");
 }
 
+// As an earlier version's read-only open left it.
+TEST_F(OtherUserTest, ASideFileLeftReadOnlyIsNamed)
+{
+    QString store = path("qmgr.db");
+    ASSERT_EQ(runAsUser(store, {"define", "Q"}).exitCode, 0);
+    writeFile(store + "-shm", {});
+    ASSERT_TRUE(QFile::setPermissions(store + "-shm", QFile::ReadOwner | QFile::ReadGroup |
+                                                          QFile::ReadOther)); // 0444
+    Outcome refused = runAsUser(store, {"list"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, kNotAvailable + "the side file " + store.toUtf8() +
+                               "-shm of the store is read-only\n");
+}
+
 TEST_F(OtherUserTest, AStoreInAReadOnlyFolderIsRefused)
 {
     QString folder = path("closed");
