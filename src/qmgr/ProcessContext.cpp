@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #ifdef _WIN32
@@ -83,13 +84,16 @@ void writePutDateTime(mq::MQCHAR (&date)[mq::MQ_PUT_DATE_LENGTH],
                       mq::MQCHAR (&time)[mq::MQ_PUT_TIME_LENGTH])
 {
     using namespace std::chrono;
-    // "YYYYMMDDHHMMSS" changes once a second: formatted then, and kept per thread, so that a put
-    // only writes the hundredths.
+    // "YYYYMMDDHHMMSS" changes once a second: formatted then, and kept, so that a put only writes
+    // the hundredths. Kept under a mutex, not per thread: thread-local storage in a dlopen()ed
+    // library (this code is libtwinfeed_mqi too) crashes LeakSanitizer's check at the exit.
     struct Second {
         sys_seconds at{seconds(-1)};
         char text[32] = {};
     };
-    thread_local Second second;
+    static std::mutex mutex;
+    static Second second;
+    const std::lock_guard lock(mutex);
     auto now = floor<milliseconds>(system_clock::now());
     auto at = floor<seconds>(now);
     if (at != second.at) {
