@@ -38,10 +38,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -51,6 +49,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -103,9 +102,10 @@ public:
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert("TWINFEED_QM_STORE", m_store);
         // The relay runs on the real clock with its daily clear at 7:00, which would empty
-        // target 2 under the soak: near 7 o'clock UTC its local time is moved twelve hours away.
-        const int hour = QDateTime::currentDateTimeUtc().time().hour();
-        m_environment.insert("TZ", hour == 6 || hour == 7 ? "TST-12" : "UTC0");
+        // target 2 under the soak: its time zone puts it near 19:00 local time at the start.
+        const int offset = 19 - QDateTime::currentDateTimeUtc().time().hour();
+        m_environment.insert(
+            "TZ", QStringLiteral("SOAK%1%2").arg(offset >= 0 ? '-' : '+').arg(std::abs(offset)));
     }
 
     int run()
