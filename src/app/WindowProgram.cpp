@@ -19,10 +19,13 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 QtMessageHandler g_qtHandler = nullptr;
+bool g_connectingDisplay = false;
 
 // Qt's platform plugins say what they cannot do, which tells an operator nothing: that the
 // offscreen platform cannot propagate size hints, that there is no XDG_RUNTIME_DIR.
@@ -33,6 +36,13 @@ void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, con
          text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     g_qtHandler(type, context, text);
+    // Qt aborts when no platform plugin can show a window (no display, a platform that is not
+    // installed); the program has then only not started, and says how to run without a window.
+    if (type == QtFatalMsg && g_connectingDisplay) {
+        std::fputs("twinfeed: the window cannot be shown; --headless runs without one\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(app::kExitCannotStart);
+    }
 }
 
 } // namespace
@@ -42,7 +52,9 @@ twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
                   const mq::MqiEntryPoints* backend, const char* loadError)
 {
     g_qtHandler = qInstallMessageHandler(withoutPlatformNoise);
+    g_connectingDisplay = true;
     QApplication application(argc, argv);
+    g_connectingDisplay = false;
     // DateTimeText follows the user's regional formats.
     std::setlocale(LC_ALL, "");
     // The main window decides when the program ends: not while a Help or About window is shown.

@@ -41,12 +41,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
 class ProgramTest : public ::testing::Test {
 protected:
     // Starts twinfeed in the scene's folder, with this "twinfeed.ini" and the scene's log paths,
-    // under the offscreen platform.
-    void start(const QByteArray& settings)
+    // under Qt's platform of this name.
+    void start(const QByteArray& settings, const QString& platform = "offscreen")
     {
         writeFile(scene.path("twinfeed.ini"), settings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QPA_PLATFORM", platform);
         // The program runs on the real clock with the window's clear time 7:00, whose daily clear
         // would empty target queue 2 under the test: near 7 o'clock UTC its local time is moved
         // twelve hours away.
@@ -131,6 +131,22 @@ TEST_F(ProgramTest, AHintWithoutADisplayGoesToStderr)
     EXPECT_EQ(program.state(), QProcess::Running);
     endWith(SIGTERM);
     EXPECT_EQ(scene.log(), "") << "no START line";
+}
+
+// A window that no platform can show (no display, a platform that is not installed) is a program
+// that could not start: status 1, and the way to run without a window, not Qt's abort.
+TEST_F(ProgramTest, AWindowThatCannotBeShownEndsWithStatusOne)
+{
+    scene.put("TEMP", "stays");
+    start("TEMP\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n", "no-such-platform");
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_TRUE(errors.contains("no-such-platform")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("--headless runs without one")) << errors.toStdString();
+    EXPECT_EQ(scene.depth("TEMP"), 1);
+    EXPECT_EQ(scene.log(), "");
 }
 
 struct UnusableLibrary {
