@@ -61,8 +61,10 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     const QCommandLineOption version({"v", "version"}, "Print the version and exit.");
     const QCommandLineOption settings(
         "settings", "Read the four settings lines from FILE instead of twinfeed.ini.", "FILE");
-    const QCommandLineOption interval(
-        "interval", "Monitoring interval in milliseconds, 0 to 2147483647 (default 200).", "MS");
+    const QCommandLineOption interval("interval",
+                                      "Monitoring interval in milliseconds, 0 to 2147483647 "
+                                      "(default 200); 0 relays one message at Start only.",
+                                      "MS");
     const QCommandLineOption log("log", "Activity log path.", "FILE");
     const QCommandLineOption logCopy("log-copy", "Path of the daily log copy.", "FILE");
     const QCommandLineOption clearTime(
