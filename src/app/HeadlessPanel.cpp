@@ -135,9 +135,4 @@ void HeadlessPanel::showHint(const QString& prompt, const QString& title)
     printLine(stderr, engine::toHostBytes(prompt + QStringLiteral(" (") + title + ')'));
 }
 
-QString HeadlessPanel::lastFailedResult() const
-{
-    return m_failedResult.isEmpty() ? text(Control::cboAPIRC) : m_failedResult;
-}
-
 } // namespace app

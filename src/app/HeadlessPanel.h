@@ -34,8 +34,8 @@ public:
     // How many messages were relayed since the panel was made.
     qint64 relayed() const { return m_relayed; }
     // The result line of the last MQI call that did not complete, since the relay last started;
-    // the last result line when every call completed.
-    QString lastFailedResult() const;
+    // empty when every call completed.
+    const QString& lastFailedResult() const { return m_failedResult; }
 
 private:
     void alert(engine::Control label, const QString& text);

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -34,6 +35,17 @@ QByteArray startLine(const engine::RelayPanel& panel)
            engine::toHostBytes(panel.text(Control::txtQueue2)) + " every " +
            panel.text(Control::monInterval).trimmed().toLatin1() + " ms, log " +
            QFileInfo(panel.text(Control::txtlogpath)).absoluteFilePath().toLocal8Bit();
+}
+
+// What the window shows in its log path field beside "Log file bad ": the log, and why the
+// system refuses to open it.
+QByteArray logProblem(const QString& path)
+{
+    QFile log(path);
+    const bool opened = log.open(QIODevice::WriteOnly | QIODevice::Append);
+    return "the log " + QFileInfo(path).absoluteFilePath().toLocal8Bit() +
+           " cannot be opened for appending" +
+           (opened ? QByteArray() : ": " + log.errorString().toLocal8Bit());
 }
 
 } // namespace
@@ -66,7 +78,10 @@ int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::M
     QObject::connect(&restarter, &Restarter::started, &application,
                      [&panel] { printLine(stdout, startLine(panel)); });
     QObject::connect(&restarter, &Restarter::stopped, &application, [&](bool fault) {
-        printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
+        if (!panel.lastFailedResult().isEmpty())
+            printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
+        if (panel.text(Control::Label5).startsWith(QLatin1String("Log file bad ")))
+            printLine(stderr, logProblem(panel.text(Control::txtlogpath)));
         if (!fault)
             return;
         if (options.restartAfter > 0) {

@@ -134,6 +134,19 @@ TEST_F(HeadlessTest, AFaultStopWithoutRestartEndsWithItsAlertsOnStandardError)
     EXPECT_EQ(scene.depth("TEMP"), 1);
 }
 
+// A log that cannot be opened: which it is and why, and no MQI result, as every call completed.
+TEST_F(HeadlessTest, ALogThatCannotBeOpenedSaysWhichAndWhy)
+{
+    const QString log = scene.path("no-such-folder/relay.log");
+    auto program = start({"--log", log, "--restart-after", "0"});
+    EXPECT_EQ(program->finish(), 1) << program->errors().toStdString();
+    EXPECT_TRUE(program->errors().contains("Log file bad ")) << program->errors().toStdString();
+    EXPECT_TRUE(program->errors().contains("the log " + log.toLocal8Bit() +
+                                           " cannot be opened for appending: "))
+        << program->errors().toStdString();
+    EXPECT_FALSE(program->errors().contains("API RC: ")) << program->errors().toStdString();
+}
+
 // A fault stop (target 1 refusing puts) and a queue manager that goes down and comes back: the
 // relay starts again by itself, and every message reaches both targets.
 TEST_F(HeadlessTest, RestartsAfterFaultsAndLosesNothing)
