@@ -9,12 +9,14 @@
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/QueueManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 
 using namespace mq;
 
@@ -199,8 +201,9 @@ void put(const cli::CommandLine& line)
     std::vector<std::string> messages(texts.begin() + 1, texts.end());
     if (std::optional<std::string> file = line.value("file")) {
         std::ifstream in(*file, std::ios::binary);
+        // Not a usage error: the command was right, the file is not there for it.
         if (!in)
-            throw cli::UsageError{"put: cannot read " + *file};
+            throw std::runtime_error("put: cannot read " + *file + ": " + std::strerror(errno));
         messages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else if (messages.empty()) {
         for (std::string text; std::getline(std::cin, text);)

@@ -89,6 +89,16 @@ TEST_F(TwinfeedQmTest, PutsLinesOfStandardInputAndTheBytesOfAFile)
     file.close();
     expectOk({"put", "Q", "--file", file.fileName()});
     EXPECT_EQ(run({"get", "Q", "--raw"}).out, bytes.repeated(40));
+
+    // A file that cannot be read fails the command, with why, and puts nothing.
+    const QString missing = m_dir.filePath("missing.bin");
+    Outcome unread = run({"put", "Q", "--file", missing});
+    EXPECT_EQ(unread.exitCode, 1);
+    EXPECT_TRUE(
+        unread.err.startsWith("twinfeed-qm: put: cannot read " + missing.toLocal8Bit() + ": "))
+        << unread.err.toStdString();
+    EXPECT_FALSE(unread.err.contains("usage:")) << unread.err.toStdString();
+    EXPECT_EQ(run({"depth", "Q"}).out, "0\n");
 }
 
 TEST_F(TwinfeedQmTest, ClearsAndDeletes)
