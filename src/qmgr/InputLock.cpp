@@ -82,14 +82,18 @@ void closeLockFile(LockFile::Descriptor fd)
 }
 
 // Open-file-description locks: two descriptors of one process conflict as two processes do.
-bool setLock(int fd, std::int64_t queueId, short type)
+bool setLock(int fd, std::int64_t queueId, short type, int command = F_OFD_SETLK)
 {
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(queueId);
     lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    int result = 0;
+    do
+        result = ::fcntl(fd, command, &lock);
+    while (result != 0 && command == F_OFD_SETLKW && errno == EINTR);
+    return result == 0;
 }
 
 bool lockByte(int fd, std::int64_t queueId, InputLock::Mode mode)
@@ -134,6 +138,8 @@ LockFile::~LockFile()
 {
     for (Descriptor descriptor : m_spare)
         closeLockFile(descriptor);
+    if (m_changing) // a change never ended, as in a killed process: closing releases its lock
+        closeLockFile(*m_changing);
 #ifndef _WIN32
     if (m_counter)
         ::munmap(m_counter, sizeof *m_counter);
@@ -147,11 +153,69 @@ std::optional<std::uint64_t> LockFile::changes() const
     return std::atomic_ref<std::uint64_t>(*m_counter).load(std::memory_order_acquire);
 }
 
-void LockFile::countChange()
+#ifdef _WIN32
+
+void LockFile::beginChange() {}
+
+void LockFile::endChange() noexcept {}
+
+std::optional<std::uint64_t> LockFile::settle()
 {
-    if (m_counter)
-        std::atomic_ref<std::uint64_t>(*m_counter).fetch_add(1, std::memory_order_acq_rel);
+    return std::nullopt;
 }
+
+#else
+
+// The count changes only under the lock on byte 0, so reading and then storing it is safe.
+void LockFile::beginChange()
+{
+    if (!m_counter)
+        return;
+    Descriptor descriptor = take();
+    if (!setLock(descriptor, 0, F_WRLCK, F_OFD_SETLKW)) {
+        int number = errno;
+        giveBack(descriptor);
+        throw std::system_error(number, std::generic_category(), "input lock file");
+    }
+    m_changing = descriptor;
+    std::atomic_ref<std::uint64_t> count(*m_counter);
+    count.store(count.load() | 1);
+}
+
+void LockFile::endChange() noexcept
+{
+    if (!m_changing)
+        return;
+    std::atomic_ref<std::uint64_t> count(*m_counter);
+    count.store(count.load() + 1);
+    if (unlockByte(*m_changing, 0))
+        giveBack(*m_changing);
+    else
+        closeLockFile(*m_changing);
+    m_changing.reset();
+}
+
+std::optional<std::uint64_t> LockFile::settle()
+{
+    if (!m_counter)
+        return std::nullopt;
+    Descriptor descriptor = take();
+    std::optional<std::uint64_t> settled;
+    if (setLock(descriptor, 0, F_WRLCK)) {
+        std::atomic_ref<std::uint64_t> count(*m_counter);
+        if (count.load() & 1)
+            count.store(count.load() + 1);
+        settled = count.load();
+        if (!unlockByte(descriptor, 0)) {
+            closeLockFile(descriptor);
+            return settled;
+        }
+    }
+    giveBack(descriptor);
+    return settled;
+}
+
+#endif
 
 LockFile::Descriptor LockFile::take()
 {

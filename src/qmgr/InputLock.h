@@ -22,10 +22,19 @@ public:
     LockFile& operator=(const LockFile&) = delete;
 
     // The count of changes, or nullopt when it cannot be shared here (whoever keeps a copy of the
-    // definitions must then read them again each time).
+    // definitions must then read them again each time). An odd count says that a change may be
+    // committed and not yet counted: a copy read then must not be kept. A process killed inside
+    // a change leaves the count odd; settle() mends that.
     std::optional<std::uint64_t> changes() const;
-    // Called after each committed change of definitions or state.
-    void countChange();
+    // Around each change of definitions or state, its commit included: beginChange waits for the
+    // change of any other process to end and makes the count odd, endChange makes it even again
+    // (a count no copy was kept with). Changes are one at a time, by a lock on byte 0 of the file
+    // (queue ids start at 1); a killed process leaves no lock.
+    void beginChange();
+    void endChange() noexcept;
+    // An odd count with no change in progress (its process was killed) made even; the count,
+    // or nullopt while a change is in progress.
+    std::optional<std::uint64_t> settle();
 
 #ifdef _WIN32
     using Descriptor = void*;
@@ -41,7 +50,8 @@ public:
 private:
     std::string m_path;
     unsigned m_mode = 0;
-    std::uint64_t* m_counter = nullptr; // in the shared mapping, used through std::atomic_ref
+    std::uint64_t* m_counter = nullptr;   // in the shared mapping, used through std::atomic_ref
+    std::optional<Descriptor> m_changing; // holds the lock on byte 0 during a change
     std::mutex m_mutex;
     std::vector<Descriptor> m_spare;
 };

@@ -429,6 +429,8 @@ void Store::refreshCatalog()
     if (changes) {
         if (m_catalogRead && *changes == m_catalogChanges)
             return;
+        if (*changes & 1) // odd: left so by a killed process, or a change in progress
+            changes = m_lockFile->settle().value_or(*changes);
     } else if (std::int64_t version = dataVersion(); m_catalogRead && version == m_catalogVersion) {
         return;
     } else {
@@ -445,14 +447,23 @@ void Store::refreshCatalog()
     while (row.step())
         m_queueIds.emplace(std::string(static_cast<const char*>(row.blob(0)), row.blobSize(0)),
                            row.integer(1));
+    // Read during a change, it may miss that change: it is read again on the next call.
+    m_catalogRead = !changes || !(*changes & 1);
     m_catalogChanges = changes.value_or(0);
-    m_catalogRead = true;
 }
 
-void Store::countChange()
+template <class Change> auto Store::counted(Change change)
 {
-    m_lockFile->countChange();
-    m_catalogRead = false; // data_version does not count this connection's own commits
+    m_lockFile->beginChange();
+    struct End {
+        Store& store;
+        ~End()
+        {
+            store.m_lockFile->endChange();
+            store.m_catalogRead = false; // data_version does not count this connection's commits
+        }
+    } end{*this};
+    return change();
 }
 
 Store::Status Store::status()
@@ -472,7 +483,7 @@ MQLONG Store::checkRunningNow(std::int64_t epoch)
     auto row = m_sql->status.use();
     row.step();
     Status now = {row.integer(0) != 0, row.integer(1)};
-    // A change the count missed (its process was killed before counting it) shows here.
+    // A change the count missed (made by a process that could not map it) shows here.
     if (now != m_status)
         m_catalogRead = false;
     return now.stopped || now.epoch != epoch ? MQRC_CONNECTION_BROKEN : MQRC_NONE;
@@ -508,8 +519,7 @@ Store::ReadTransaction::~ReadTransaction()
 
 void Store::setStopped(bool stopped)
 {
-    m_sql->setStopped.use(std::int64_t{stopped}).run();
-    countChange();
+    counted([&] { m_sql->setStopped.use(std::int64_t{stopped}).run(); });
 }
 
 std::optional<QueueInfo> Store::queue(std::string_view name, std::int64_t* id)
@@ -695,39 +705,36 @@ MQLONG Store::get(std::int64_t queueId, const GetRequest& request, GetResult& re
 
 MQLONG Store::defineQueue(std::string_view name, const QueueAttributes& attributes)
 {
-    runWithAttributes(m_sql->defineQueue, name, attributes);
-    if (!sqlite3_changes(m_db))
-        return MQRC_OBJECT_ALREADY_EXISTS;
-    countChange();
-    return MQRC_NONE;
+    return counted([&] {
+        runWithAttributes(m_sql->defineQueue, name, attributes);
+        return sqlite3_changes(m_db) ? MQRC_NONE : MQRC_OBJECT_ALREADY_EXISTS;
+    });
 }
 
 MQLONG Store::alterQueue(std::string_view name, const QueueAttributes& attributes)
 {
-    runWithAttributes(m_sql->alterQueue, name, attributes);
-    if (!sqlite3_changes(m_db))
-        return MQRC_UNKNOWN_OBJECT_NAME;
-    countChange();
-    return MQRC_NONE;
+    return counted([&] {
+        runWithAttributes(m_sql->alterQueue, name, attributes);
+        return sqlite3_changes(m_db) ? MQRC_NONE : MQRC_UNKNOWN_OBJECT_NAME;
+    });
 }
 
 MQLONG Store::deleteQueue(std::string_view name, bool purge)
 {
-    MQLONG reason = write(false, [&](bool) -> MQLONG {
-        std::int64_t id = 0;
-        std::optional<QueueInfo> info = queue(name, &id);
-        if (!info)
-            return MQRC_UNKNOWN_OBJECT_NAME;
-        if (info->depth > 0 && !purge)
-            return MQRC_OBJECT_IN_USE;
-        m_sql->keepHighestMessageId.use().run();
-        m_sql->deleteMessages.use(id).run();
-        m_sql->deleteQueue.use(id).run();
-        return MQRC_NONE;
+    return counted([&] {
+        return write(false, [&](bool) -> MQLONG {
+            std::int64_t id = 0;
+            std::optional<QueueInfo> info = queue(name, &id);
+            if (!info)
+                return MQRC_UNKNOWN_OBJECT_NAME;
+            if (info->depth > 0 && !purge)
+                return MQRC_OBJECT_IN_USE;
+            m_sql->keepHighestMessageId.use().run();
+            m_sql->deleteMessages.use(id).run();
+            m_sql->deleteQueue.use(id).run();
+            return MQRC_NONE;
+        });
     });
-    if (reason == MQRC_NONE)
-        countChange();
-    return reason;
 }
 
 MQLONG Store::clearQueue(std::string_view name, std::int64_t& removed)

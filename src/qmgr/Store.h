@@ -139,8 +139,9 @@ private:
     void close() noexcept;
     // Reads the state and the queues' ids again when some process changed them.
     void refreshCatalog();
-    // After a committed change of definitions or state, for every process.
-    void countChange();
+    // Runs a change of definitions or state so that every process sees it, also when this one is
+    // killed between its commit and its count.
+    template <class Change> auto counted(Change change);
     // Inside a transaction: from the store itself, as a write must see a stop.
     mq::MQLONG checkRunningNow(std::int64_t epoch);
 
