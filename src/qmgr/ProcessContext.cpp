@@ -1,6 +1,7 @@
 #include "qmgr/ProcessContext.h"
 
-#include <algorithm>
+#include "qmgr/StructureVersions.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +19,6 @@
 namespace qmgr {
 
 namespace {
-
-template <std::size_t N> void writePadded(mq::MQCHAR (&field)[N], const std::string& value)
-{
-    std::memset(field, ' ', N);
-    std::memcpy(field, value.data(), std::min(N, value.size()));
-}
 
 #ifdef _WIN32
 

@@ -1,6 +1,7 @@
 #include "qmgr/QueueInquiry.h"
 
 #include "qmgr/QueueManager.h"
+#include "qmgr/StructureVersions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,8 +96,7 @@ MQLONG answerInquiry(const InquiredObject& object, MQLONG selectorCount, const M
         }
         std::string_view value = *characterAttribute(object, *selector);
         MQCHAR field[kNameLength];
-        std::memset(field, ' ', sizeof field);
-        std::copy_n(value.data(), std::min<std::size_t>(value.size(), sizeof field), field);
+        writePadded(field, value);
         if (characters < charAttrLength)
             std::memcpy(charAttrs + characters, field,
                         std::min(kNameLength, charAttrLength - characters));

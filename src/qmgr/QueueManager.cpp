@@ -36,13 +36,6 @@ template <std::size_t N> std::string_view nameIn(const MQCHAR (&field)[N])
     return nameIn(field, N);
 }
 
-template <std::size_t N> void writePadded(MQCHAR (&field)[N], std::string_view value)
-{
-    std::memset(field, ' ', N);
-    if (!value.empty()) // an empty view may have no data at all
-        std::memcpy(field, value.data(), std::min(N, value.size()));
-}
-
 bool isLocalQueueManager(std::string_view name)
 {
     return name.empty() || name == QueueManager::kName;

@@ -31,13 +31,6 @@ template <std::size_t N> bool allZero(const MQBYTE (&bytes)[N])
     return std::all_of(bytes, bytes + N, [](MQBYTE b) { return b == 0; });
 }
 
-template <std::size_t N> void writePadded(MQCHAR (&field)[N], std::string_view value)
-{
-    std::memset(field, ' ', N);
-    if (!value.empty()) // an empty view may have no data at all
-        std::memcpy(field, value.data(), std::min(N, value.size()));
-}
-
 constexpr MQLONG kMatchOptions = MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID | MQMO_MATCH_GROUP_ID |
                                  MQMO_MATCH_MSG_SEQ_NUMBER | MQMO_MATCH_OFFSET |
                                  MQMO_MATCH_MSG_TOKEN;

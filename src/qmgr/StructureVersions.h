@@ -2,9 +2,19 @@
 
 #include "mq/MqiDefinitions.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace qmgr {
+
+// A character field of an MQI structure: value, cut to the field, then blanks.
+template <std::size_t N> void writePadded(mq::MQCHAR (&field)[N], std::string_view value)
+{
+    std::memset(field, ' ', N);
+    if (!value.empty()) // an empty view may have no data at all
+        std::memcpy(field, value.data(), std::min(N, value.size()));
+}
 
 // A caller's MQI structures of any version the queue manager reads: MQCNO 1 and later, MQOD 1-4,
 // MQMD 1-2, MQGMO 1-4, MQPMO 1-3. The checks read only what the caller's Version says exists, and
