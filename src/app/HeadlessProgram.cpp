@@ -103,7 +103,8 @@ int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::M
         if (relayed != reported) {
             const double perSecond = double(relayed - reported) * 1000.0 /
                                      double(std::max<qint64>(1, sinceReport.elapsed()));
-            printLine(stdout, QByteArray::number(relayed) + " messages relayed, " +
+            printLine(stdout, QByteArray::number(relayed) +
+                                  (relayed == 1 ? " message relayed, " : " messages relayed, ") +
                                   QByteArray::number(perSecond, 'f', 1) + " per second");
         }
         reported = relayed;
