@@ -139,11 +139,13 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (parser.isSet(settings)) {
         const QString path = parser.value(settings);
+        // Opened and read once: what cannot be read is told apart from what is no settings file.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (file.error() != QFileDevice::NoError)
             return fail(
                 QStringLiteral("--settings: cannot read \"%1\": %2").arg(path, file.errorString()));
-        options.settings = files::Settings::read(path);
+        options.settings = files::Settings::parse(bytes);
         if (!options.settings)
             return fail(QStringLiteral("--settings: \"%1\" is not four lines: source queue, "
                                        "target queue 1, target queue 2, start mode")

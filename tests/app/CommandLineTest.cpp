@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingSettings",
                 {"--settings", "/nonexistent/twinfeed.ini"},
                 "--settings: cannot read \"/nonexistent/twinfeed.ini\""},
+        // A file that opens but cannot be read (Linux: reading at offset 0 fails) is not a file
+        // that holds too few lines.
+        Refusal{"UnreadableSettings",
+                {"--settings", "/proc/self/mem"},
+                "--settings: cannot read \"/proc/self/mem\""},
         Refusal{"QtOptionHeadless",
                 {"--headless", "--start", "-platform", "offscreen"},
                 "-platform is an option of the window; --headless runs without one"}),
