@@ -89,6 +89,8 @@ void PrintTo(const ClearCase& c, std::ostream* os)
 
 class ClearMinuteTest : public DailyClearTest, public ::testing::WithParamInterface<ClearCase> {};
 
+// No row's tick passes over a clear minute that the run (from 6:59) went through: those are
+// caught up, in the tests after the table.
 TEST_P(ClearMinuteTest, ClearsOnlyInTheMinuteOfTheClearTime)
 {
     panel.setText(Control::cleartime, QString::fromLatin1(GetParam().clearTime));
@@ -104,7 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClearCase{"7:00", QTime(6, 59, 59), false}, ClearCase{"7:00", QTime(7, 0, 0), true},
         ClearCase{"7:00", QTime(7, 0, 30), true}, ClearCase{"7:00", QTime(7, 0, 59), true},
-
         ClearCase{"0:15", QTime(0, 15, 0), true}, ClearCase{"0:15", QTime(12, 15, 0), false},
         ClearCase{"1:30", QTime(1, 30, 0), true}, ClearCase{"1:30", QTime(10, 30, 0), false},
         ClearCase{"1:30", QTime(11, 30, 0), false}, ClearCase{"1:30", QTime(12, 30, 0), false},
@@ -131,7 +132,6 @@ TEST_F(DailyClearTest, ClearsOnceInItsMinuteAndAgainTheNextDay)
     expectRunning(200);
 }
 
-// The Start that the operator presses in the clear minute runs the clear itself, once.
 // A clear minute that passed without a clear tick while the relay ran is caught up by the first
 // clear tick after it, on the same day, once.
 TEST_F(DailyClearTest, AMissedClearMinuteIsCaughtUpOnceByTheNextClearTick)
@@ -204,6 +204,7 @@ TEST_F(DailyClearTest, ARelayStartedAfterTheClearMinuteIsNotCleared)
     EXPECT_FALSE(clearsAt(QTime(7, 31, 0)));
 }
 
+// The Start that the operator presses in the clear minute runs the clear itself, once.
 TEST_F(DailyClearTest, AStartInTheClearMinuteClearsOnce)
 {
     relay.stop();
