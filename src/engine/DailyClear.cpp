@@ -16,7 +16,6 @@
 #include <QTime>
 
 #include <filesystem>
-#include <span>
 
 namespace engine {
 
@@ -154,8 +153,7 @@ void DailyClear::PurgeTarget2()
             compCode = 0;
             reason = 0;
             m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, RelayState::kBufferSize,
-                        std::span<char>(m_state.Buffer.data(), RelayState::kBufferSize),
-                        &m_state.DataLength, &compCode, &reason);
+                        m_state.wholeBuffer(), &m_state.DataLength, &compCode, &reason);
             options =
                 compCode == mq::MQCC_WARNING ? mq::MQGMO_ACCEPT_TRUNCATED_MSG : mq::MQGMO_NO_WAIT;
         } while (compCode != mq::MQCC_FAILED);

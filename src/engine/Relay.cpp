@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <span>
 
 namespace engine {
 
@@ -49,11 +48,6 @@ std::optional<int> monitoringInterval(const QByteArray& text)
     bool isNumber = false;
     const int interval = digits.toInt(&isNumber);
     return isNumber ? std::optional(interval) : std::nullopt;
-}
-
-std::span<char> whole(QByteArray& buffer)
-{
-    return {buffer.data(), static_cast<std::size_t>(buffer.size())};
 }
 
 } // namespace
@@ -309,7 +303,7 @@ MQLONG Relay::GetSourceMessage()
             std::memcpy(md.MsgId, m_browsed.MsgId, sizeof md.MsgId);
         compCode = MQCC_OK;
         reason = MQRC_NONE;
-        m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, bufferLength, whole(m_state.Buffer),
+        m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, bufferLength, m_state.wholeBuffer(),
                     &m_state.DataLength, &compCode, &reason);
         showResult(MqiCall::MQGET, compCode, reason);
         if (!browsing || reason != MQRC_TRUNCATED_MSG_FAILED || growths == kBrowseGrowths)
@@ -413,7 +407,7 @@ std::optional<MQLONG> Relay::putToTarget(const Target& target)
     MQMD md = MQMD_DEFAULT;
     std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
     MQPMO pmo = MQPMO_DEFAULT;
-    m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, whole(m_state.Buffer),
+    m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.wholeBuffer(),
                 &compCode, &reason);
     showResult(MqiCall::MQPUT, compCode, reason);
     return compCode;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
+
 namespace engine {
 
 // Whether the engine's steps may go on: empty after Start's reset, OK once the source open was
@@ -24,6 +26,11 @@ struct RelayState {
     // Message data as bytes: kBufferSize of them, or as many as a longer message that the browse
     // took whole.
     QByteArray Buffer = QByteArray(kBufferSize, ' ');
+    // All of Buffer, as the MQI's buffer guard takes it.
+    std::span<char> wholeBuffer()
+    {
+        return {Buffer.data(), static_cast<std::size_t>(Buffer.size())};
+    }
     mq::MQLONG DataLength = 0;
     mq::MQLONG MessageCount = 0;
 
