@@ -98,9 +98,10 @@ QByteArray DailyClear::copyAndDeleteLog()
     if (sourceName.isEmpty() || sourceName == QFileInfo(copyPath).canonicalFilePath())
         return "Log copy bad " + failedAt;
     // The fast path on one file system: the log becomes the copy at once, replacing the old copy.
-    // A link is copied, not moved, so that the link stays where it is.
+    // A log or copy path that is a link (to another disk, say) is copied through instead, so that
+    // the link stays where it is.
     std::error_code error;
-    if (!QFileInfo(logPath).isSymLink()) {
+    if (!QFileInfo(logPath).isSymLink() && !QFileInfo(copyPath).isSymLink()) {
         std::filesystem::rename(std::filesystem::path(logPath.toStdU16String()),
                                 std::filesystem::path(copyPath.toStdU16String()), error);
         if (!error)
@@ -120,7 +121,8 @@ QByteArray DailyClear::copyAndDeleteLog()
 
     if (!copied)
         return "Log copy bad " + failedAt;
-    if (!QFile::remove(logPath))
+    // The file itself, not a link to it: the link stays, and the next line makes the file anew.
+    if (!QFile::remove(sourceName))
         return "Log delete bad " + failedAt;
     return {};
 }

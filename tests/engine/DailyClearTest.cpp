@@ -354,6 +354,55 @@ TEST_F(DailyClearTest, TheLogBecomesTheCopyWhole)
     EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
 }
 
+#ifndef _WIN32
+// A log or copy path that is a link to a file elsewhere (another disk, say) stays a link: the
+// clear writes the copy through it and starts the new log at the link's target.
+struct LinkedPath {
+    const char* name;
+    bool logIsALink;
+    bool copyIsALink;
+};
+
+class LinkedPathTest : public DailyClearTest, public ::testing::WithParamInterface<LinkedPath> {};
+
+TEST_P(LinkedPathTest, StaysALinkWithTheFileAtItsTarget)
+{
+    const QString elsewhere = path("elsewhere");
+    ASSERT_TRUE(QDir(path()).mkdir("elsewhere"));
+    if (GetParam().logIsALink) {
+        relay.stop();
+        ASSERT_TRUE(QFile::rename(logPath(), elsewhere + "/twinfeed.log"));
+        ASSERT_TRUE(QFile::link(elsewhere + "/twinfeed.log", logPath()));
+        startAt(QTime(6, 59));
+    }
+    if (GetParam().copyIsALink) {
+        writeFile(elsewhere + "/twinfeed_old.log", "the day before\r\n");
+        ASSERT_TRUE(QFile::link(elsewhere + "/twinfeed_old.log", copyPath()));
+    }
+    const QByteArray before = logBytes();
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(panel.text(Control::Label5), "");
+    EXPECT_EQ(QFileInfo(logPath()).isSymLink(), GetParam().logIsALink);
+    EXPECT_EQ(QFileInfo(copyPath()).isSymLink(), GetParam().copyIsALink);
+    EXPECT_EQ(fileContents(copyPath()), before + line("STOP EXECUTION with logging "));
+    EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+    if (GetParam().logIsALink) {
+        EXPECT_EQ(fileContents(elsewhere + "/twinfeed.log"), logBytes());
+    }
+    if (GetParam().copyIsALink) {
+        EXPECT_EQ(fileContents(elsewhere + "/twinfeed_old.log"), fileContents(copyPath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedPathTest,
+                         ::testing::Values(LinkedPath{"Log", true, false},
+                                           LinkedPath{"Copy", false, true},
+                                           LinkedPath{"Both", true, true}),
+                         CaseName());
+#endif
+
 // A log that was copied but cannot be deleted is kept and the next day's log goes on in it.
 TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
 {
