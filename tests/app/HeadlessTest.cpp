@@ -220,7 +220,7 @@ TEST_F(HeadlessTest, WithoutStartOrAvtoNothingCouldStartItSoItIsAUsageError)
 
 namespace {
 
-// The window under Qt's offscreen platform, as the README's older recipe runs it: the same
+// The window under Qt's offscreen platform, as the README's offscreen recipe runs it: the same
 // command line, and nothing of the platform's own chatter on standard error.
 TEST_F(HeadlessTest, TheOffscreenWindowTakesTheSameLineWithoutPlatformNoise)
 {
