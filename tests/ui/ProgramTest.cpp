@@ -47,6 +47,9 @@ protected:
         writeFile(scene.path("twinfeed.ini"), settings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", platform);
+        // Qt's own messages on standard error also on Windows, which gives them to the debugger
+        // when the program has no console window.
+        environment.insert("QT_FORCE_STDERR_LOGGING", "1");
         // The program runs on the real clock with the window's clear time 7:00, whose daily clear
         // would empty target queue 2 under the test: near 7 o'clock UTC its local time is moved
         // twelve hours away.
