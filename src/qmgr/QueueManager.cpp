@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 namespace qmgr {
@@ -139,6 +140,21 @@ void returnPutFields(const MQMD& stored, MQMD& md)
                     offsetof(MQMD, UserIdentifier));
 }
 
+// The local time to the second, in the form the relay's lines on standard error begin with.
+std::string localTime()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local = {};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
 } // namespace
 
 QueueManager& QueueManager::instance()
@@ -149,6 +165,8 @@ QueueManager& QueueManager::instance()
 
 Store* QueueManager::storeFor(const std::string& path)
 {
+    if (auto open = m_stores.find(path); open != m_stores.end() && open->second->fileReplaced())
+        dropStore(*open->second);
     std::unique_ptr<Store>& store = m_stores[path];
     if (!store) {
         try {
@@ -164,16 +182,38 @@ Store* QueueManager::storeFor(const std::string& path)
     return store.get();
 }
 
+// Its connections break, as at a stop, and their objects go. Safe at any moment under the mutex:
+// no call uses the store while the mutex is released but a waiting get, which finds its
+// connection again after each wait and ends with MQRC_CONNECTION_BROKEN. The next MQCONN opens
+// the store at the path anew.
+void QueueManager::dropStore(Store& store)
+{
+    std::string path = store.path();
+    noteStoreProblem(path, "the store file " + path +
+                               " was replaced or deleted; its connections are broken");
+    for (auto& [hconn, connection] : m_connections) {
+        if (connection.store != &store)
+            continue;
+        std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == hconn; });
+        connection.store = nullptr;
+    }
+    m_stores.erase(path);
+    changed();
+}
+
 // A caller that connects again on every tick meets the same problem each time: it is written
-// when it begins or changes, and when that store opens again.
+// when it begins or changes, and when that store opens again. Each line begins with the local
+// time, as the relay's own lines on standard error do.
 void QueueManager::noteStoreProblem(const std::string& path, std::string problem)
 {
     if (problem == m_storeProblem)
         return;
     if (m_reportStoreProblems && !problem.empty())
-        std::fprintf(stderr, "%s queue manager: %s\n", kName, problem.c_str());
+        std::fprintf(stderr, "%s %s queue manager: %s\n", localTime().c_str(), kName,
+                     problem.c_str());
     else if (m_reportStoreProblems && path == m_storeProblemPath)
-        std::fprintf(stderr, "%s queue manager: the store %s opens again\n", kName, path.c_str());
+        std::fprintf(stderr, "%s %s queue manager: the store %s opens again\n", localTime().c_str(),
+                     kName, path.c_str());
     m_storeProblem = std::move(problem);
     m_storeProblemPath = path;
 }
@@ -211,7 +251,9 @@ MQLONG QueueManager::find(MQHCONN hconn, Connection*& connection)
     if (found == m_connections.end())
         return MQRC_HCONN_ERROR;
     connection = &found->second;
-    return MQRC_NONE;
+    if (connection->store && connection->store->fileReplaced())
+        dropStore(*connection->store);
+    return connection->store ? MQRC_NONE : MQRC_CONNECTION_BROKEN;
 }
 
 MQLONG QueueManager::find(MQHCONN hconn, MQHOBJ hobj, Connection*& connection, Object*& object)
@@ -461,17 +503,19 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
     if (!hconn)
         return MQRC_HCONN_ERROR;
     Connection* connection = nullptr;
-    if (MQLONG reason = find(*hconn, connection))
+    MQLONG reason = find(*hconn, connection);
+    if (reason == MQRC_HCONN_ERROR)
         return reason;
-    MQLONG reason = connection->store->checkRunning(connection->epoch);
+    Store* store = connection->store; // nullptr when it was dropped
+    if (store)
+        reason = store->checkRunning(connection->epoch);
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });
-    Store* store = connection->store;
     m_connections.erase(*hconn);
     *hconn = MQHC_UNUSABLE_HCONN;
-    if (std::none_of(m_connections.begin(), m_connections.end(),
-                     [&](const auto& entry) { return entry.second.store == store; }))
+    if (store && std::none_of(m_connections.begin(), m_connections.end(),
+                              [&](const auto& entry) { return entry.second.store == store; }))
         store->idle();
     changed();
     return reason;

@@ -61,7 +61,7 @@ public:
 
 private:
     struct Connection {
-        Store* store = nullptr;
+        Store* store = nullptr; // nullptr: broken, as its store was dropped
         std::int64_t epoch = 0;
     };
     struct Object {
@@ -74,8 +74,12 @@ private:
     };
 
     QueueManager() = default;
+    // The store at path, opened anew when it is not open or its file was replaced or deleted.
     Store* storeFor(const std::string& path);
+    // Stops using a store whose file was replaced or deleted.
+    void dropStore(Store& store);
     // The handles' connection and object, or MQRC_HCONN_ERROR / MQRC_HOBJ_ERROR.
+    // MQRC_CONNECTION_BROKEN, with the connection found, when its store was dropped.
     mq::MQLONG find(mq::MQHCONN hconn, Connection*& connection);
     mq::MQLONG find(mq::MQHCONN hconn, mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);

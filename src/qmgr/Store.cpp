@@ -307,7 +307,7 @@ struct Store::Statements {
     Statement resetDepth{db, "UPDATE queues SET depth = 0 WHERE id = ?1"};
 };
 
-Store::Store(const std::string& path, bool createFolder)
+Store::Store(const std::string& path, bool createFolder) : m_path(path)
 {
     unsigned mode = prepareFile(path, createFolder);
     int code = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
@@ -324,6 +324,8 @@ Store::Store(const std::string& path, bool createFolder)
         m_checkpointer = std::make_unique<WalCheckpointer>(path);
         // Replaces SQLite's automatic checkpoint on this connection.
         sqlite3_wal_hook(m_db, &Store::walCommitted, this);
+        m_file = fileIdentity(path);
+        m_fileCheckedAt = std::chrono::steady_clock::now();
     } catch (const StoreError& error) {
         int systemErrno = sqlite3_system_errno(m_db);
         close();
@@ -396,6 +398,29 @@ Store::~Store()
     // store open (closing the last connection would do it too). Nothing to copy costs nothing.
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     close();
+}
+
+std::optional<Store::FileIdentity> Store::fileIdentity(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path; // an open file cannot be deleted or replaced there
+    return std::nullopt;
+#else
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+#endif
+}
+
+bool Store::fileReplaced()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_fileCheckedAt < kFileCheckInterval)
+        return false;
+    m_fileCheckedAt = now;
+    return fileIdentity(m_path) != m_file;
 }
 
 int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)

@@ -2,6 +2,7 @@
 
 #include "qmgr/QueueAdmin.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -92,6 +93,17 @@ public:
     std::optional<std::int64_t> queueId(std::string_view name);
 
     LockFile& lockFile() { return *m_lockFile; }
+    const std::string& path() const { return m_path; }
+
+    // How often fileReplaced() looks at the path. The relay connects twice a tick and makes a
+    // few calls per message: a stat on each would add syscalls to every message relayed, while
+    // one a second costs nothing measurable and still notices within a second.
+    static constexpr std::chrono::milliseconds kFileCheckInterval{1000};
+    // True when the file at the path is no longer the one this store holds open (its device and
+    // inode differ, or it is gone): it was deleted or replaced, and what is put there now never
+    // reaches this store. Looks once per kFileCheckInterval at most, false in between. Never true
+    // on Windows, where an open file cannot be deleted.
+    bool fileReplaced();
 
     // Groups the reads of one call in one read transaction: one round of file locking instead of
     // one per statement. Never held across a wait, so that the reads see later commits.
@@ -146,7 +158,16 @@ private:
     mq::MQLONG checkRunningNow(std::int64_t epoch);
 
     struct Statements;
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> fileIdentity(const std::string& path);
 
+    std::string m_path;
+    std::optional<FileIdentity> m_file; // of the file opened at the path
+    std::chrono::steady_clock::time_point m_fileCheckedAt;
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_sql;
     std::unique_ptr<LockFile> m_lockFile;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 // The embedded queue manager on a store of its own in a temporary folder, with queue "Q".
@@ -121,6 +122,14 @@ public:
     mq::MQMD m_lastPut = mq::MQMD_DEFAULT;
     mq::MQMD m_lastGet = mq::MQMD_DEFAULT;
 };
+
+// What the queue manager wrote to standard error, with the local time that begins each line
+// ("2026-01-31T09:05:00 ") written as "TIME ".
+inline std::string timesMarked(const std::string& text)
+{
+    static const std::regex stamp(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d )");
+    return std::regex_replace(text, stamp, "$1TIME ");
+}
 
 inline void PrintTo(const MqiFixture::Result& result, std::ostream* out)
 {

@@ -113,10 +113,10 @@ TEST_F(QueueAdminTest, MqconnWritesWhyTheStoreCannotBeOpenedOncePerChange)
         EXPECT_EQ(qmgr::QueueManager::instance().storeProblem().empty(), tick == 5) << tick;
         disconnect(hconn);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "TWINFEED queue manager: the folder of the store " + store + " is missing\n" +
-                  "TWINFEED queue manager: " + store + " is not a store\n" +
-                  "TWINFEED queue manager: the store " + store + " opens again\n");
+    EXPECT_EQ(timesMarked(testing::internal::GetCapturedStderr()),
+              "TIME TWINFEED queue manager: the folder of the store " + store + " is missing\n" +
+                  "TIME TWINFEED queue manager: " + store + " is not a store\n" +
+                  "TIME TWINFEED queue manager: the store " + store + " opens again\n");
 }
 
 } // namespace

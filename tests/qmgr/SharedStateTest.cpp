@@ -3,9 +3,14 @@
 
 #include "MqiFixture.h"
 #include "qmgr/InputLock.h"
+#include "qmgr/Store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <sqlite3.h>
+
+#include <thread>
 
 using namespace mq;
 
@@ -85,3 +90,78 @@ TEST_F(SharedStateTest, AChangeWhoseProcessWasKilledBeforeCountingItIsSeenByTheN
     administer({"delete", "NEW"});
     EXPECT_EQ(open(another, "NEW", MQOO_OUTPUT, hobj), failed(MQRC_UNKNOWN_OBJECT_NAME));
 }
+
+namespace {
+
+// The store file deleted under this process (all its files, as "rm store.db*" does), or then
+// replaced by a new store that twinfeed-qm makes at the path.
+class StoreFileTest : public SharedStateTest, public testing::WithParamInterface<bool> {
+public:
+    void removeStoreFiles()
+    {
+        QFileInfo store(QString::fromStdString(m_storePath));
+        QDir folder = store.dir();
+        for (const QString& name : folder.entryList({store.fileName() + "*"}, QDir::Files))
+            ASSERT_TRUE(folder.remove(name)) << name.toStdString();
+    }
+};
+
+TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
+{
+    bool replaced = GetParam();
+    MQHCONN hconn = connected();
+    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+    MQHCONN waiting = connected();
+    MQHOBJ in = opened(waiting, "Q", MQOO_INPUT_SHARED);
+    Result waited;
+    std::thread waiter([&] {
+        std::string data;
+        waited = get(waiting, in, MQGMO_WAIT, data, 100, MQMD_DEFAULT, 60000);
+    });
+
+    testing::internal::CaptureStderr();
+    removeStoreFiles();
+    sqlite3* newStore = nullptr; // another process's open connection to the new store
+    if (replaced) {
+        administer({"define", "NEW"});
+        administer({"put", "NEW", "fresh"});
+        ASSERT_EQ(sqlite3_open(m_storePath.c_str(), &newStore), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(newStore, "SELECT count(*) FROM queues", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    // Noticed within the interval: a put now may still go to the deleted file.
+    std::this_thread::sleep_for(qmgr::Store::kFileCheckInterval + std::chrono::milliseconds(100));
+    EXPECT_EQ(put(hconn, out, "m"), failed(MQRC_CONNECTION_BROKEN));
+    waiter.join();
+    EXPECT_EQ(waited, failed(MQRC_CONNECTION_BROKEN));
+    EXPECT_EQ(close(hconn, out), failed(MQRC_CONNECTION_BROKEN));
+    EXPECT_EQ(disconnect(hconn), failed(MQRC_CONNECTION_BROKEN));
+    EXPECT_EQ(disconnect(waiting), failed(MQRC_CONNECTION_BROKEN));
+    if (replaced) { // the dropped store deleted none of the new store's files
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(m_storePath + "-wal")));
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(m_storePath + "-shm")));
+    }
+
+    hconn = connected();
+    MQHOBJ hobj = 0;
+    if (replaced) {
+        std::string data;
+        EXPECT_EQ(open(hconn, "NEW", MQOO_INPUT_SHARED, hobj), ok);
+        EXPECT_EQ(get(hconn, hobj, MQGMO_NO_SYNCPOINT, data), ok);
+        EXPECT_EQ(data, "fresh");
+    } else { // an empty store, made at the path
+        EXPECT_EQ(open(hconn, "Q", MQOO_OUTPUT, hobj), failed(MQRC_UNKNOWN_OBJECT_NAME));
+    }
+    EXPECT_EQ(disconnect(hconn), ok);
+    sqlite3_close(newStore);
+    EXPECT_EQ(timesMarked(testing::internal::GetCapturedStderr()),
+              "TIME TWINFEED queue manager: the store file " + m_storePath +
+                  " was replaced or deleted; its connections are broken\n"
+                  "TIME TWINFEED queue manager: the store " +
+                  m_storePath + " opens again\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeletedOrReplaced, StoreFileTest, testing::Bool(),
+                         [](const auto& test) { return test.param ? "Replaced" : "Deleted"; });
+
+} // namespace
