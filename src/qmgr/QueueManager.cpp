@@ -191,11 +191,13 @@ void QueueManager::dropStore(Store& store)
     std::string path = store.path();
     noteStoreProblem(path, "the store file " + path +
                                " was replaced or deleted; its connections are broken");
-    for (auto& [hconn, connection] : m_connections) {
-        if (connection.store != &store)
+    for (auto& entry : m_connections) {
+        if (entry.second.store != &store)
             continue;
-        std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == hconn; });
-        connection.store = nullptr;
+        const MQHCONN hconn = entry.first;
+        std::erase_if(m_objects,
+                      [hconn](const auto& object) { return object.second.hconn == hconn; });
+        entry.second.store = nullptr;
     }
     m_stores.erase(path);
     changed();
