@@ -108,6 +108,9 @@ public:
 
 TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows cannot delete or replace a file that a process holds open";
+#endif
     bool replaced = GetParam();
     MQHCONN hconn = connected();
     MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
