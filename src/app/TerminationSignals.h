@@ -2,12 +2,18 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QSocketNotifier;
 
-// SIGTERM and SIGINT as a Qt signal on the window thread. The handler only writes one byte to a
-// socket pair; the event loop reads it and emits received(), so no work runs inside the handler.
-// On Windows the console's control events (Ctrl+C, Ctrl+Break, close, logoff, shutdown) take the
-// place of the signals.
+namespace platform {
+class TerminationRequests;
+}
+
+// The system's requests to end the program (SIGTERM and SIGINT; on Windows the console's control
+// events) as a Qt signal on the window thread. No work runs where the system delivers them: a
+// signal handler writes a byte that a socket notifier reads, a console event's thread queues the
+// signal to this object's thread.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 public:
@@ -18,5 +24,6 @@ signals:
     void received();
 
 private:
+    std::unique_ptr<platform::TerminationRequests> m_requests;
     QSocketNotifier* m_notifier = nullptr;
 };

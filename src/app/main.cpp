@@ -4,13 +4,14 @@
 #include "app/CommandLine.h"
 #include "app/ExitStatus.h"
 #include "app/HeadlessProgram.h"
-#include "app/ProgramFolder.h"
 #include "app/WindowModule.h"
-#include "files/StandardStreams.h"
 #include "mq/LoadedMqi.h"
+#include "platform/ProcessIdentity.h"
+#include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ namespace {
 // folder.
 app::RunWindow loadWindow(QString& error)
 {
-    const QDir folder(app::programFolder());
+    const QDir folder(QFileInfo(platform::programFile()).absolutePath());
     QStringList tried;
     for (const QString& path :
          {folder.filePath(QStringLiteral(TWINFEED_WINDOW_MODULE)),
@@ -46,7 +47,7 @@ app::RunWindow loadWindow(QString& error)
 
 int main(int argc, char* argv[])
 {
-    files::useBinaryStandardStreams();
+    platform::useBinaryStandardStreams();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -3,8 +3,9 @@
 // that is the reason), 2 usage error.
 
 #include "cli/CommandLine.h"
-#include "files/StandardStreams.h"
 #include "mq/Mqi.h"
+#include "platform/Environment.h"
+#include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/QueueManager.h"
@@ -259,13 +260,8 @@ void get(const cli::CommandLine& line)
 void run(const cli::CommandLine& line)
 {
     const std::string& command = line.command();
-    if (std::optional<std::string> store = line.value("store")) {
-#ifdef _WIN32
-        _putenv_s("TWINFEED_QM_STORE", store->c_str());
-#else
-        setenv("TWINFEED_QM_STORE", store->c_str(), 1);
-#endif
-    }
+    if (std::optional<std::string> store = line.value("store"))
+        platform::setEnvironmentVariable("TWINFEED_QM_STORE", store->c_str());
     qmgr::QueueManager::instance().reportStoreProblems(false); // said with the reason instead
     qmgr::QueueAdmin admin;
     const std::vector<std::string>& arguments = line.arguments();
@@ -314,7 +310,7 @@ void run(const cli::CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    files::useBinaryStandardStreams();
+    platform::useBinaryStandardStreams();
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(kUsage, stdout);

@@ -1,32 +1,26 @@
 #include "engine/HostText.h"
 
+#include "platform/HostCodePage.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace engine {
 
-#ifdef Q_OS_WIN
 QByteArray toHostBytes(const QString& text)
 {
+    if (platform::hostCodePage() == platform::HostCodePage::Latin1)
+        return text.toLatin1();
     QStringEncoder encoder(QStringConverter::System);
     return encoder.encode(text);
 }
 
 QString fromHostBytes(const QByteArray& bytes)
 {
+    if (platform::hostCodePage() == platform::HostCodePage::Latin1)
+        return QString::fromLatin1(bytes);
     QStringDecoder decoder(QStringConverter::System);
     return decoder.decode(bytes);
 }
-#else
-QByteArray toHostBytes(const QString& text)
-{
-    return text.toLatin1();
-}
-
-QString fromHostBytes(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes);
-}
-#endif
 
 } // namespace engine

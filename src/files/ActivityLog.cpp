@@ -1,13 +1,8 @@
 #include "files/ActivityLog.h"
 
-#include <cstdio>
+#include "platform/StandardStreams.h"
 
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <sys/stat.h>
-#endif
+#include <cstdio>
 
 namespace files {
 
@@ -24,27 +19,14 @@ bool ActivityLog::openAtPath()
 {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-#ifndef Q_OS_WIN
-    m_openId = {};
-    struct stat info {};
-    if (::fstat(m_file.handle(), &info) == 0)
-        m_openId = {static_cast<std::uint64_t>(info.st_dev),
-                    static_cast<std::uint64_t>(info.st_ino)};
-#endif
+    m_openId = platform::FileIdentity::ofDescriptor(m_file.handle());
     return true;
 }
 
 bool ActivityLog::isStillAtPath() const
 {
-#ifdef Q_OS_WIN
-    // An open file cannot be deleted or moved away there.
-    return true;
-#else
-    struct stat info {};
-    return ::stat(QFile::encodeName(m_file.fileName()).constData(), &info) == 0 &&
-           FileId{static_cast<std::uint64_t>(info.st_dev),
-                  static_cast<std::uint64_t>(info.st_ino)} == m_openId;
-#endif
+    return platform::FileIdentity::ofPath(QFile::encodeName(m_file.fileName()).constData()) ==
+           m_openId;
 }
 
 bool ActivityLog::isOpen() const
@@ -85,10 +67,8 @@ bool ActivityLog::appendLine(const QString& path, const QByteArray& line)
 void ActivityLog::writeToStandardError(const QByteArray& line)
 {
     const QByteArray record = line + "\r\n";
-#ifdef Q_OS_WIN
     // The bytes as they are: no CR before each LF of the data.
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    platform::useBinaryStandardStreams();
     std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stderr);
     std::fflush(stderr);
 }

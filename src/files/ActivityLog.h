@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-#include <cstdint>
+#include <optional>
 
 namespace files {
 
@@ -33,19 +35,12 @@ public:
     static void writeToStandardError(const QByteArray& line);
 
 private:
-    // The file's identity on its file system (device and inode), where the platform has one.
-    struct FileId {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const FileId&) const = default;
-    };
-
     bool openAtPath();
     // Whether the path still names the open file: one stat of the path.
     bool isStillAtPath() const;
 
     QFile m_file;
-    FileId m_openId;
+    std::optional<platform::FileIdentity> m_openId; // of the open file, where the system has one
 };
 
 } // namespace files

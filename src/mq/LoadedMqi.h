@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+namespace platform {
+class SharedLibrary;
+}
+
 namespace mq {
 
 // Why an MQI library could not be bound: the file could not be loaded, or it lacks one of the six
@@ -40,9 +44,9 @@ public:
     const std::string& libraryPath() const { return m_libraryPath; }
 
 private:
-    LoadedMqi() = default;
+    LoadedMqi();
 
-    void* m_library = nullptr;
+    std::unique_ptr<platform::SharedLibrary> m_library;
     std::string m_libraryPath;
     MqiEntryPoints m_entryPoints;
 };

@@ -227,6 +227,8 @@ inline constexpr MQLONG MQOP_RESUME = 0x20000;
 inline constexpr MQLONG MQAT_NO_CONTEXT = 0;
 inline constexpr MQLONG MQAT_UNIX = 6;
 inline constexpr MQLONG MQAT_WINDOWS_NT = 11;
+// The MQI's own constant for the system the program is built for; it stays a constant of these
+// definitions, as in the MQI, rather than a call into the platform library.
 #ifdef _WIN32
 inline constexpr MQLONG MQAT_DEFAULT = MQAT_WINDOWS_NT;
 #else

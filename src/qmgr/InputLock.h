@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -36,11 +38,7 @@ public:
     // or nullopt while a change is in progress.
     std::optional<std::uint64_t> settle();
 
-#ifdef _WIN32
-    using Descriptor = void*;
-#else
-    using Descriptor = int;
-#endif
+    using Descriptor = platform::LockDescriptor;
     // A descriptor of the file holding no lock: open ones are reused, as opening costs more
     // than the lock.
     Descriptor take();
@@ -63,7 +61,7 @@ private:
 // process leaves none.
 class InputLock {
 public:
-    enum class Mode { Shared, Exclusive };
+    using Mode = platform::LockMode;
 
     InputLock() = default;
     InputLock(InputLock&& other) noexcept;

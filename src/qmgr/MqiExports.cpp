@@ -3,6 +3,7 @@
 // Every name an MQI binding looks up is here: the calls the queue manager does not implement
 // fail with MQRC_FUNCTION_NOT_SUPPORTED instead of being missing.
 
+#include "platform/LibraryExport.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/QueueManager.h"
@@ -10,12 +11,6 @@
 #include "qmgr/StructureVersions.h"
 
 #include <cstdio>
-
-#ifdef _WIN32
-#define TWINFEED_MQI_EXPORT __declspec(dllexport)
-#else
-#define TWINFEED_MQI_EXPORT __attribute__((visibility("default")))
-#endif
 
 using namespace mq;
 using qmgr::QueueManager;
@@ -57,14 +52,14 @@ MQLONG putOne(MQHCONN hconn, MQOD* od, MQMD* md, MQPMO* pmo, MQLONG length, cons
 
 extern "C" {
 
-TWINFEED_MQI_EXPORT void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
 {
     embedded().MQCONN(QMgrName, Hconn, CompCode, Reason);
 }
 
 // Connect options are checked; a local connection is then made as MQCONN makes it.
-TWINFEED_MQI_EXPORT void MQCONNX(PMQCHAR QMgrName, PMQVOID ConnectOpts, PMQHCONN Hconn,
-                                 PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCONNX(PMQCHAR QMgrName, PMQVOID ConnectOpts, PMQHCONN Hconn,
+                             PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
         if (MQLONG reason = qmgr::checkConnectOptions(static_cast<const MQCNO*>(ConnectOpts))) {
@@ -81,41 +76,39 @@ TWINFEED_MQI_EXPORT void MQCONNX(PMQCHAR QMgrName, PMQVOID ConnectOpts, PMQHCONN
     });
 }
 
-TWINFEED_MQI_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
 {
     embedded().MQDISC(Hconn, CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj,
-                                PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj,
+                            PMQLONG CompCode, PMQLONG Reason)
 {
     embedded().MQOPEN(Hconn, ObjDesc, Options, Hobj, CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
-                                 PMQLONG Reason)
+TWINFEED_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
+                             PMQLONG Reason)
 {
     embedded().MQCLOSE(Hconn, Hobj, Options, CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID GetMsgOpts,
-                               MQLONG BufferLength, PMQVOID Buffer, PMQLONG DataLength,
-                               PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID GetMsgOpts,
+                           MQLONG BufferLength, PMQVOID Buffer, PMQLONG DataLength,
+                           PMQLONG CompCode, PMQLONG Reason)
 {
     embedded().MQGET(Hconn, Hobj, MsgDesc, GetMsgOpts, BufferLength, Buffer, DataLength, CompCode,
                      Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
-                               MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode,
-                               PMQLONG Reason)
+TWINFEED_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
+                           MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason)
 {
     embedded().MQPUT(Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer, CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID ObjDesc, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
-                                MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode,
-                                PMQLONG Reason)
+TWINFEED_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID ObjDesc, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
+                            MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
         return putOne(Hconn, static_cast<MQOD*>(ObjDesc), static_cast<MQMD*>(MsgDesc),
@@ -123,9 +116,9 @@ TWINFEED_MQI_EXPORT void MQPUT1(MQHCONN Hconn, PMQVOID ObjDesc, PMQVOID MsgDesc,
     });
 }
 
-TWINFEED_MQI_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
-                               MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength,
-                               PMQCHAR CharAttrs, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                           MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength,
+                           PMQCHAR CharAttrs, PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
         qmgr::InquiredObject object;
@@ -139,8 +132,8 @@ TWINFEED_MQI_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount,
 // Callbacks (asynchronous consumption) are not implemented, so none is ever registered or
 // started: deregistering, suspending or resuming them, or stopping them, is a call with nothing to
 // do, and succeeds. A binding makes such calls on MQCLOSE.
-TWINFEED_MQI_EXPORT void MQCB(MQHCONN, MQLONG Operation, PMQVOID, MQHOBJ, PMQVOID, PMQVOID,
-                              PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCB(MQHCONN, MQLONG Operation, PMQVOID, MQHOBJ, PMQVOID, PMQVOID,
+                          PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
         bool nothingToDo =
@@ -149,7 +142,7 @@ TWINFEED_MQI_EXPORT void MQCB(MQHCONN, MQLONG Operation, PMQVOID, MQHOBJ, PMQVOI
     });
 }
 
-TWINFEED_MQI_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
         bool nothingToDo =
@@ -161,66 +154,65 @@ TWINFEED_MQI_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompC
 // Not implemented: attribute changes, units of work (gets and puts outside syncpoint take effect
 // at once), status, publish/subscribe, message handles and properties.
 
-TWINFEED_MQI_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
-                               PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
+                           PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQBEGIN(MQHCONN, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQBEGIN(MQHCONN, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQCMIT(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCMIT(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQBACK(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQBACK(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQSUB(MQHCONN, PMQVOID, PMQHOBJ, PMQHOBJ, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQSUB(MQHCONN, PMQVOID, PMQHOBJ, PMQHOBJ, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQSUBRQ(MQHCONN, MQHOBJ, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQSUBRQ(MQHCONN, MQHOBJ, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQCRTMH(MQHCONN, PMQVOID, PMQHMSG, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCRTMH(MQHCONN, PMQVOID, PMQHMSG, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQDLTMH(MQHCONN, PMQHMSG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQDLTMH(MQHCONN, PMQHMSG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQSETMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, MQLONG, MQLONG,
-                                 PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQSETMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, MQLONG, MQLONG, PMQVOID,
+                             PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQINQMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, PMQLONG, MQLONG,
-                                 PMQVOID, PMQLONG, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQINQMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, PMQLONG, MQLONG, PMQVOID,
+                             PMQLONG, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_MQI_EXPORT void MQDLTMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQLONG CompCode,
-                                 PMQLONG Reason)
+TWINFEED_EXPORT void MQDLTMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }

@@ -1,69 +1,22 @@
 #include "qmgr/ProcessContext.h"
 
+#include "platform/ProcessIdentity.h"
 #include "qmgr/StructureVersions.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <string>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace qmgr {
 
 namespace {
 
-#ifdef _WIN32
-
-std::string loginName()
-{
-    char name[256];
-    DWORD size = sizeof name;
-    return GetUserNameA(name, &size) ? std::string(name) : std::string();
-}
-
-std::string programName()
-{
-    // Windows reports the rightmost 28 characters of the full path.
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string full(path, length);
-    return full.size() > mq::MQ_PUT_APPL_NAME_LENGTH
-               ? full.substr(full.size() - mq::MQ_PUT_APPL_NAME_LENGTH)
-               : full;
-}
-
-#else
-
-std::string loginName()
-{
-    char name[256];
-    if (getlogin_r(name, sizeof name) == 0)
-        return name;
-    const passwd* user = getpwuid(geteuid());
-    return user ? std::string(user->pw_name) : std::to_string(geteuid());
-}
-
-std::string programName()
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
-}
-
-#endif
-
 ProcessContext makeProcessContext()
 {
     ProcessContext context;
-    writePadded(context.userIdentifier, loginName());
-    writePadded(context.putApplName, programName());
+    writePadded(context.userIdentifier, platform::loginName());
+    writePadded(context.putApplName, platform::programName(mq::MQ_PUT_APPL_NAME_LENGTH));
     return context;
 }
 

@@ -1,5 +1,6 @@
 #include "qmgr/QueueManager.h"
 
+#include "platform/LocalTime.h"
 #include "qmgr/ProcessContext.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/Reasons.h"
@@ -143,13 +144,7 @@ void returnPutFields(const MQMD& stored, MQMD& md)
 // The local time to the second, in the form the relay's lines on standard error begin with.
 std::string localTime()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local = {};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::localTime(std::time(nullptr));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;

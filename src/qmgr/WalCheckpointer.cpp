@@ -1,12 +1,10 @@
 #include "qmgr/WalCheckpointer.h"
 
+#include "platform/StaticThreads.h"
+
 #include <sqlite3.h>
 
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace qmgr {
 
@@ -79,30 +77,15 @@ WalCheckpointer::~WalCheckpointer()
         m_thread.join();
 }
 
-#ifdef _WIN32
-// Whether this code runs in a DLL (the MQI library) rather than in the program. Windows destroys a
-// DLL's static objects under the loader lock when it is unloaded, and a thread of the DLL's own
-// could not end to be joined until that lock is free.
-static bool insideLibrary()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&insideLibrary), &module);
-    return module != GetModuleHandleA(nullptr);
-}
-#endif
-
 bool WalCheckpointer::start() noexcept
 {
     if (m_thread.joinable())
         return true;
-#ifdef _WIN32
-    // In the MQI library the committing calls checkpoint, as without a thread.
-    static const bool ownThreads = !insideLibrary();
+    // The queue manager and its stores are static objects. In the MQI library on Windows, where
+    // they cannot join a thread, the committing calls checkpoint, as without a thread.
+    static const bool ownThreads = platform::staticsMayJoinThreads();
     if (!ownThreads)
         return false;
-#endif
     try {
         m_thread = std::thread(&WalCheckpointer::run, this);
         return true;

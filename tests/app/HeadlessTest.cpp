@@ -2,6 +2,7 @@
 // standard error, progress on standard output, restarts after faults, ended by a signal.
 
 #include "QueueScene.h"
+#include "ReadFile.h"
 #include "RunningProgram.h"
 
 #include <QDir>
@@ -22,12 +23,6 @@ bool queueTool(const QStringList& arguments)
     QProcess tool;
     tool.start(TWINFEED_QM_TOOL, arguments);
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class HeadlessTest : public ::testing::Test {

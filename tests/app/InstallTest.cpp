@@ -2,6 +2,7 @@
 // there without the build folder.
 
 #include "QueueScene.h"
+#include "ReadFile.h"
 #include "RunningProgram.h"
 
 #include <QDir>
@@ -31,12 +32,6 @@ run(const QString& program, const QStringList& arguments,
         return std::nullopt;
     }
     return process.readAllStandardOutput();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class InstallTest : public ::testing::Test {

@@ -10,7 +10,8 @@
 
 namespace {
 
-#ifdef Q_OS_WIN
+// Windows has fixed default paths; elsewhere they follow the environment and make folders.
+#ifdef _WIN32
 
 TEST(DefaultPaths, AreTheFixedWindowsPaths)
 {

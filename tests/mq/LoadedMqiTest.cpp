@@ -1,4 +1,5 @@
 #include "mq/LoadedMqi.h"
+#include "platform/SharedLibrary.h"
 
 #include "RecordedCall.h"
 
@@ -6,12 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 using namespace mq;
 using testing::HasSubstr;
@@ -36,19 +31,6 @@ LoadError loadError(const std::string& path)
     return LoadError(LoadError::Kind::LibraryNotLoaded, path, {}, {});
 }
 
-// The module of `path` if this process has it loaded, without loading it.
-void* loadedModule(const std::string& path)
-{
-#ifdef _WIN32
-    return GetModuleHandleA(path.c_str());
-#else
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (module)
-        dlclose(module); // drops the reference this lookup added
-    return module;
-#endif
-}
-
 TEST(LoadError, NamesAMissingLibraryWithTheLoadersReason)
 {
     const std::string path = testing::TempDir() + "no-such-folder/libmqm_r.so";
@@ -57,6 +39,7 @@ TEST(LoadError, NamesAMissingLibraryWithTheLoadersReason)
     EXPECT_EQ(error.library(), path);
     EXPECT_EQ(error.entryPoint(), "");
     EXPECT_THAT(error.what(), HasSubstr("Cannot load the MQI library \"" + path + "\": "));
+    // The POSIX loader's own words; Windows words them in the system's language.
 #ifndef _WIN32
     EXPECT_THAT(error.what(), HasSubstr("No such file or directory"));
 #endif
@@ -89,10 +72,11 @@ TEST_P(MissingEntryPoint, IsNamedWithTheLibraryAndLeavesNothingLoaded)
     EXPECT_EQ(error.entryPoint(), entryPoint);
     EXPECT_THAT(error.what(), HasSubstr("The MQI library \"" + path + "\" has no entry point " +
                                         entryPoint + ": "));
+    // The POSIX loader's own words; Windows words them in the system's language.
 #ifndef _WIN32
     EXPECT_THAT(error.what(), HasSubstr("undefined symbol: " + entryPoint));
 #endif
-    EXPECT_EQ(loadedModule(path), nullptr);
+    EXPECT_FALSE(platform::SharedLibrary::isInProcess(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, MissingEntryPoint,
@@ -107,16 +91,9 @@ protected:
     {
         m_loaded = LoadedMqi::load(kRecordingLibrary);
         m_mqi = std::make_unique<Mqi>(m_loaded->entryPoints());
-#ifdef _WIN32
-        auto* module = GetModuleHandleA(kRecordingLibrary.c_str());
+        ASSERT_TRUE(platform::SharedLibrary::isInProcess(kRecordingLibrary));
         m_lastCall = reinterpret_cast<LastCallFunction>(
-            reinterpret_cast<void*>(GetProcAddress(module, kLastCallSymbol)));
-#else
-        void* module = dlopen(kRecordingLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(module, nullptr);
-        m_lastCall = reinterpret_cast<LastCallFunction>(dlsym(module, kLastCallSymbol));
-        dlclose(module);
-#endif
+            platform::SharedLibrary::symbolInProcess(kRecordingLibrary, kLastCallSymbol));
         ASSERT_NE(m_lastCall, nullptr);
     }
 
@@ -213,10 +190,10 @@ TEST_F(LoadedRecordingMqi, MQDISC)
 TEST_F(LoadedRecordingMqi, IsUnloadedWhenTheObjectDies)
 {
     EXPECT_EQ(m_loaded->libraryPath(), kRecordingLibrary);
-    EXPECT_NE(loadedModule(kRecordingLibrary), nullptr);
+    EXPECT_TRUE(platform::SharedLibrary::isInProcess(kRecordingLibrary));
     m_mqi.reset();
     m_loaded.reset();
-    EXPECT_EQ(loadedModule(kRecordingLibrary), nullptr);
+    EXPECT_FALSE(platform::SharedLibrary::isInProcess(kRecordingLibrary));
 }
 
 } // namespace

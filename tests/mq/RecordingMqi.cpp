@@ -4,14 +4,9 @@
 // Built once complete and once per entry point with TWINFEED_OMIT_<call> defined.
 
 #include "RecordedCall.h"
+#include "platform/LibraryExport.h"
 
 #include <initializer_list>
-
-#ifdef _WIN32
-#define TWINFEED_EXPORT extern "C" __declspec(dllexport)
-#else
-#define TWINFEED_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -37,14 +32,14 @@ void record(const char* name, std::initializer_list<std::intptr_t> arguments,
 
 } // namespace
 
-TWINFEED_EXPORT const RecordedCall* twinfeedLastCall()
+extern "C" TWINFEED_EXPORT const RecordedCall* twinfeedLastCall()
 {
     return &lastCall;
 }
 
 #ifndef TWINFEED_OMIT_MQCONN
-TWINFEED_EXPORT void MQCONN(char* QMgrName, std::int32_t* Hconn, std::int32_t* CompCode,
-                            std::int32_t* Reason)
+extern "C" TWINFEED_EXPORT void MQCONN(char* QMgrName, std::int32_t* Hconn, std::int32_t* CompCode,
+                                       std::int32_t* Reason)
 {
     record("MQCONN", {address(QMgrName), address(Hconn), address(CompCode), address(Reason)},
            CompCode, Reason, 4001);
@@ -53,8 +48,9 @@ TWINFEED_EXPORT void MQCONN(char* QMgrName, std::int32_t* Hconn, std::int32_t* C
 #endif
 
 #ifndef TWINFEED_OMIT_MQOPEN
-TWINFEED_EXPORT void MQOPEN(std::int32_t Hconn, void* ObjDesc, std::int32_t Options,
-                            std::int32_t* Hobj, std::int32_t* CompCode, std::int32_t* Reason)
+extern "C" TWINFEED_EXPORT void MQOPEN(std::int32_t Hconn, void* ObjDesc, std::int32_t Options,
+                                       std::int32_t* Hobj, std::int32_t* CompCode,
+                                       std::int32_t* Reason)
 {
     record("MQOPEN",
            {Hconn, address(ObjDesc), Options, address(Hobj), address(CompCode), address(Reason)},
@@ -64,9 +60,10 @@ TWINFEED_EXPORT void MQOPEN(std::int32_t Hconn, void* ObjDesc, std::int32_t Opti
 #endif
 
 #ifndef TWINFEED_OMIT_MQGET
-TWINFEED_EXPORT void MQGET(std::int32_t Hconn, std::int32_t Hobj, void* MsgDesc, void* GetMsgOpts,
-                           std::int32_t BufferLength, void* Buffer, std::int32_t* DataLength,
-                           std::int32_t* CompCode, std::int32_t* Reason)
+extern "C" TWINFEED_EXPORT void MQGET(std::int32_t Hconn, std::int32_t Hobj, void* MsgDesc,
+                                      void* GetMsgOpts, std::int32_t BufferLength, void* Buffer,
+                                      std::int32_t* DataLength, std::int32_t* CompCode,
+                                      std::int32_t* Reason)
 {
     record("MQGET",
            {Hconn, Hobj, address(MsgDesc), address(GetMsgOpts), BufferLength, address(Buffer),
@@ -77,9 +74,9 @@ TWINFEED_EXPORT void MQGET(std::int32_t Hconn, std::int32_t Hobj, void* MsgDesc,
 #endif
 
 #ifndef TWINFEED_OMIT_MQPUT
-TWINFEED_EXPORT void MQPUT(std::int32_t Hconn, std::int32_t Hobj, void* MsgDesc, void* PutMsgOpts,
-                           std::int32_t BufferLength, void* Buffer, std::int32_t* CompCode,
-                           std::int32_t* Reason)
+extern "C" TWINFEED_EXPORT void MQPUT(std::int32_t Hconn, std::int32_t Hobj, void* MsgDesc,
+                                      void* PutMsgOpts, std::int32_t BufferLength, void* Buffer,
+                                      std::int32_t* CompCode, std::int32_t* Reason)
 {
     record("MQPUT",
            {Hconn, Hobj, address(MsgDesc), address(PutMsgOpts), BufferLength, address(Buffer),
@@ -89,8 +86,9 @@ TWINFEED_EXPORT void MQPUT(std::int32_t Hconn, std::int32_t Hobj, void* MsgDesc,
 #endif
 
 #ifndef TWINFEED_OMIT_MQCLOSE
-TWINFEED_EXPORT void MQCLOSE(std::int32_t Hconn, std::int32_t* Hobj, std::int32_t Options,
-                             std::int32_t* CompCode, std::int32_t* Reason)
+extern "C" TWINFEED_EXPORT void MQCLOSE(std::int32_t Hconn, std::int32_t* Hobj,
+                                        std::int32_t Options, std::int32_t* CompCode,
+                                        std::int32_t* Reason)
 {
     record("MQCLOSE", {Hconn, address(Hobj), Options, address(CompCode), address(Reason)}, CompCode,
            Reason, 4005);
@@ -99,7 +97,8 @@ TWINFEED_EXPORT void MQCLOSE(std::int32_t Hconn, std::int32_t* Hobj, std::int32_
 #endif
 
 #ifndef TWINFEED_OMIT_MQDISC
-TWINFEED_EXPORT void MQDISC(std::int32_t* Hconn, std::int32_t* CompCode, std::int32_t* Reason)
+extern "C" TWINFEED_EXPORT void MQDISC(std::int32_t* Hconn, std::int32_t* CompCode,
+                                       std::int32_t* Reason)
 {
     record("MQDISC", {address(Hconn), address(CompCode), address(Reason)}, CompCode, Reason, 4006);
     *Hconn = -1;

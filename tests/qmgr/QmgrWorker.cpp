@@ -4,7 +4,7 @@
 //                                   written before ("putting X", "getting") and after ("put X",
 //                                   "got X") the call
 
-#include "files/StandardStreams.h"
+#include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    files::useBinaryStandardStreams(); // lines end in LF, as the test reads them
+    platform::useBinaryStandardStreams(); // lines end in LF, as the test reads them
     std::string mode = argv[1];
     MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
     MQHCONN hconn = 0;

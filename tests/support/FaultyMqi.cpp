@@ -13,6 +13,7 @@
 // 2009 too; its MQDISC releases it, answers 2009 and leaves Hconn as it was. Reason 2080 on a
 // browse answers as for a buffer too small for the message: warning 2080 and the message's length.
 
+#include "platform/LibraryExport.h"
 #include "qmgr/EmbeddedMqi.h"
 
 #include <cstdlib>
@@ -23,12 +24,6 @@
 #include <vector>
 
 using namespace mq;
-
-#if defined(_WIN32)
-#define FAULTY_MQI_EXPORT extern "C" __declspec(dllexport)
-#else
-#define FAULTY_MQI_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -113,7 +108,8 @@ bool failed(const std::string& call, MQHCONN hconn, PMQLONG compCode, PMQLONG re
 
 } // namespace
 
-FAULTY_MQI_EXPORT void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+extern "C" TWINFEED_EXPORT void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode,
+                                       PMQLONG Reason)
 {
     const MQLONG injected = injectedReason("MQCONN");
     if (injected != MQRC_NONE) {
@@ -126,16 +122,16 @@ FAULTY_MQI_EXPORT void MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode
         *Hconn = MQHC_UNUSABLE_HCONN;
 }
 
-FAULTY_MQI_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj,
-                              PMQLONG CompCode, PMQLONG Reason)
+extern "C" TWINFEED_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj,
+                                       PMQLONG CompCode, PMQLONG Reason)
 {
     if (!failed("MQOPEN", Hconn, CompCode, Reason))
         embedded().MQOPEN(Hconn, ObjDesc, Options, Hobj, CompCode, Reason);
 }
 
-FAULTY_MQI_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID GetMsgOpts,
-                             MQLONG BufferLength, PMQVOID Buffer, PMQLONG DataLength,
-                             PMQLONG CompCode, PMQLONG Reason)
+extern "C" TWINFEED_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc,
+                                      PMQVOID GetMsgOpts, MQLONG BufferLength, PMQVOID Buffer,
+                                      PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason)
 {
     const bool browse =
         static_cast<MQGMO*>(GetMsgOpts)->Options & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT);
@@ -157,21 +153,22 @@ FAULTY_MQI_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOI
                          CompCode, Reason);
 }
 
-FAULTY_MQI_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID PutMsgOpts,
-                             MQLONG BufferLength, PMQVOID Buffer, PMQLONG CompCode, PMQLONG Reason)
+extern "C" TWINFEED_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc,
+                                      PMQVOID PutMsgOpts, MQLONG BufferLength, PMQVOID Buffer,
+                                      PMQLONG CompCode, PMQLONG Reason)
 {
     if (!failed("MQPUT", Hconn, CompCode, Reason))
         embedded().MQPUT(Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer, CompCode, Reason);
 }
 
-FAULTY_MQI_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
-                               PMQLONG Reason)
+extern "C" TWINFEED_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options,
+                                        PMQLONG CompCode, PMQLONG Reason)
 {
     if (!failed("MQCLOSE", Hconn, CompCode, Reason))
         embedded().MQCLOSE(Hconn, Hobj, Options, CompCode, Reason);
 }
 
-FAULTY_MQI_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+extern "C" TWINFEED_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
 {
     if (brokenConnections().erase(*Hconn)) {
         // Released underneath; the caller is told only that the connection was broken.

@@ -1,5 +1,7 @@
 #include "Termination.h"
 
+// Here rather than in the platform library: on Windows, sending the event takes this process off
+// its own console for the moment, which only a test may do.
 #ifdef _WIN32
 #include <windows.h>
 

@@ -1,7 +1,9 @@
 // The built twinfeed program as an operator runs it on a server: without a display, started by
 // its settings file, ended by a signal.
 
+#include "RunningProgram.h"
 #include "Scene.h"
+#include "Termination.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Termination.h"
+#include <memory>
 
 namespace {
 
+// A library that loads but has no MQI: one that every system of its kind has.
 #ifdef _WIN32
-// A library that loads but has no MQI.
 constexpr char kLibraryWithoutMqi[] = "kernel32.dll";
 #else
 constexpr char kLibraryWithoutMqi[] = "libm.so.6";
@@ -55,23 +57,23 @@ protected:
         // twelve hours away.
         const int hour = QDateTime::currentDateTimeUtc().time().hour();
         environment.insert("TZ", hour == 6 || hour == 7 ? "TST-12" : "UTC0");
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(scene.path(""));
-        program.start(TWINFEED_PROGRAM,
-                      {"--log", scene.logPath(), "--log-copy", scene.logCopyPath()});
-        ASSERT_TRUE(program.waitForStarted());
+        program = std::make_unique<RunningProgram>(
+            TWINFEED_PROGRAM,
+            QStringList{"--log", scene.logPath(), "--log-copy", scene.logCopyPath()}, environment,
+            scene.path(""));
+        ASSERT_TRUE(program->started());
     }
 
     void endWith(int signal)
     {
-        ASSERT_TRUE(sendTermination(program, signal));
-        ASSERT_TRUE(program.waitForFinished(10000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(sendTermination(program->process(), signal));
+        ASSERT_TRUE(program->waitForEnd(10000));
+        EXPECT_EQ(program->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->process().exitCode(), 0) << program->errors().toStdString();
     }
 
     Scene scene;
-    QProcess program;
+    std::unique_ptr<RunningProgram> program;
 };
 
 class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
@@ -88,9 +90,10 @@ TEST_P(SignalTest, AnAutoStartRelaysUntilTheSignalEndsItLikeExit)
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return scene.depth("TEMP") == 0 && scene.depth("TEMP_TAGET2") == 3; }, 20000));
     const QByteArray library = qgetenv("TWINFEED_MQI_LIBRARY");
+    // Linux only: the libraries that a process has mapped, from /proc.
 #ifdef __linux__
     if (!library.isEmpty()) {
-        QFile maps(QString("/proc/%1/maps").arg(program.processId()));
+        QFile maps(QString("/proc/%1/maps").arg(program->process().processId()));
         ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
         EXPECT_TRUE(maps.readAll().contains(library)) << "relays through " << library.data();
     }
@@ -122,16 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Program, SignalTest, ::testing::Values(SIGTERM, SIGINT)
 TEST_F(ProgramTest, AHintWithoutADisplayGoesToStderr)
 {
     start("NO_SUCH_QUEUE\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n");
-    QByteArray errors;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            errors += program.readAllStandardError();
-            return errors.contains("HINT: Check the spelling of the SOURCE Queue name");
-        },
-        20000))
-        << errors.toStdString();
-    EXPECT_TRUE(errors.contains("ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME"));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(program->errorsHave("HINT: Check the spelling of the SOURCE Queue name"))
+        << program->errors().toStdString();
+    EXPECT_TRUE(program->errors().contains("ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME"));
+    EXPECT_EQ(program->process().state(), QProcess::Running);
     endWith(SIGTERM);
     EXPECT_EQ(scene.log(), "") << "no START line";
 }
@@ -142,10 +139,10 @@ TEST_F(ProgramTest, AWindowThatCannotBeShownEndsWithStatusOne)
 {
     scene.put("TEMP", "stays");
     start("TEMP\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n", "no-such-platform");
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    const QByteArray errors = program.readAllStandardError();
+    ASSERT_TRUE(program->waitForEnd(10000));
+    EXPECT_EQ(program->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->process().exitCode(), 1);
+    const QByteArray errors = program->errors();
     EXPECT_TRUE(errors.contains("no-such-platform")) << errors.toStdString();
     EXPECT_TRUE(errors.contains("--headless runs without one")) << errors.toStdString();
     EXPECT_EQ(scene.depth("TEMP"), 1);
@@ -169,10 +166,10 @@ TEST_P(UnusableLibraryTest, EndsTheProgramBeforeAnyRelaying)
     qputenv("TWINFEED_MQI_LIBRARY", GetParam().path);
     start("TEMP\r\nTEMP_TAGET1\r\nTEMP_TAGET2\r\nAVTO\r\n");
     qunsetenv("TWINFEED_MQI_LIBRARY");
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.exitCode(), 0);
-    EXPECT_TRUE(program.readAllStandardError().contains(GetParam().named));
+    ASSERT_TRUE(program->waitForEnd(10000));
+    EXPECT_EQ(program->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program->process().exitCode(), 0);
+    EXPECT_TRUE(program->errors().contains(GetParam().named));
     EXPECT_EQ(scene.depth("TEMP"), 1);
     EXPECT_EQ(scene.log(), "");
 }

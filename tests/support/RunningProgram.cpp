@@ -13,7 +13,7 @@ RunningProgram::RunningProgram(const QString& program, const QStringList& argume
     m_process.setProcessEnvironment(environment);
     m_process.setWorkingDirectory(folder);
     m_process.start(program, arguments);
-    m_process.waitForStarted();
+    m_started = m_process.waitForStarted();
 }
 
 RunningProgram::~RunningProgram()
@@ -50,11 +50,16 @@ int RunningProgram::end(int signal)
 
 int RunningProgram::finish(int milliseconds)
 {
-    const bool ended = m_process.waitForFinished(milliseconds);
-    read();
-    if (!ended || m_process.exitStatus() != QProcess::NormalExit)
+    if (!waitForEnd(milliseconds) || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
+}
+
+bool RunningProgram::waitForEnd(int milliseconds)
+{
+    const bool ended = m_process.waitForFinished(milliseconds);
+    read();
+    return ended;
 }
 
 QProcessEnvironment programEnvironment(const QString& stateFolder)

@@ -13,6 +13,8 @@ public:
                    const QProcessEnvironment& environment, const QString& folder);
     ~RunningProgram();
 
+    // Whether the program started.
+    bool started() const { return m_started; }
     // Waits until condition holds, reading the output meanwhile; false after the timeout.
     bool waitFor(const std::function<bool()>& condition, int milliseconds = 20000);
     bool outputHas(const QByteArray& text)
@@ -27,6 +29,8 @@ public:
     int end(int signal);
     // Waits for the end; the exit status, or -1.
     int finish(int milliseconds = 20000);
+    // Waits for the end and reads the rest of the output; false when it did not end.
+    bool waitForEnd(int milliseconds = 20000);
 
     const QByteArray& out() const { return m_out; }
     const QByteArray& errors() const { return m_errors; }
@@ -36,6 +40,7 @@ private:
     void read();
 
     QProcess m_process;
+    bool m_started = false;
     QByteArray m_out;
     QByteArray m_errors;
 };

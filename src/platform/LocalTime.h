@@ -1,0 +1,10 @@
+#pragma once
+
+#include <ctime>
+
+namespace platform {
+
+// The calendar time of `at` in the local time zone (thread-safe, unlike std::localtime).
+std::tm localTime(std::time_t at);
+
+} // namespace platform
