@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-using engine::Control;
+using engine::Display;
 using namespace mq;
 
 namespace {
@@ -49,7 +49,7 @@ TEST_P(RealLibrary, RelaysEveryMessageWithItsRecord)
 
     // A connection that did not come from a successful MQCONN is none: never -1 or a broken one.
     EXPECT_LE(relay.state().Hconn, 0);
-    EXPECT_EQ(panel.text(Control::Label5),
+    EXPECT_EQ(panel.text(Display::AlertLine),
               scenario.label5 ? stamped(scenario.label5) : QStringLiteral("Message N  1"));
     if (!scenario.running) {
         expectIdle();
