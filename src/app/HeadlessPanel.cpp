@@ -65,7 +65,7 @@ void HeadlessPanel::setField(Field field, const QString& text)
 
 bool HeadlessPanel::auxiliaryDisconnect() const
 {
-    return false; // it has no option: both targets, with logging
+    return false; // "auxiliary disconnect" has no option: both targets, with logging
 }
 
 void HeadlessPanel::showText(Display display, const QString& text)

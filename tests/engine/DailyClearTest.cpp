@@ -13,7 +13,6 @@
 using engine::Command;
 using engine::Display;
 using engine::Field;
-using engine::Timer;
 
 namespace {
 
@@ -57,7 +56,8 @@ private:
 
 } // namespace
 
-// The relay running since 6:59:00 with an empty source queue; each clear tick is a Timer2 expiry.
+// The relay running since 6:59:00 with an empty source queue; each clear tick is an expiry of
+// the clear timer.
 class DailyClearTest : public RelayFixture {
 protected:
     void SetUp() override { startAt(QTime(6, 59)); }
@@ -241,7 +241,7 @@ TEST_F(DailyClearTest, TheCopyEndsWithTheStopLineAndTheNewLogBeginsWithTheStart)
     expectRunning(200);
 }
 
-TEST_F(DailyClearTest, TargetTwoIsEmptiedWithCheck1TickedAndLongMessagesToo)
+TEST_F(DailyClearTest, TargetTwoIsEmptiedWithAuxiliaryDisconnectTickedAndLongMessagesToo)
 {
     relay.stop();
     panel.setTicked(true);
@@ -312,14 +312,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest,
                          ::testing::Values(CopyFault::CopyFolderMissing, CopyFault::SamePath,
                                            CopyFault::SameFileOtherSpelling));
 
-// A failed copy stays on show when the clear's Start then fails too: in Label5 when that Start left
-// it empty, else in Label6 beside the Start's own alert.
+// A failed copy stays on show when the clear's Start then fails too: in the alert line when that
+// Start left it empty, else in the state line beside the Start's own alert.
 struct RestartFailure {
     const char* name;
     Field field;
     const char* text;
-    const char* label5;
-    const char* label6; // nullptr: left empty
+    const char* alertLine;
+    const char* stateLine; // nullptr: left empty
 };
 
 class CopyAlertTest : public DailyClearTest,
@@ -333,9 +333,9 @@ TEST_P(CopyAlertTest, StaysOnShowWhenTheRestartFails)
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     expectIdle();
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped(GetParam().label5));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped(GetParam().alertLine));
     EXPECT_EQ(panel.text(Display::StateLine),
-              GetParam().label6 ? stamped(GetParam().label6) : QString());
+              GetParam().stateLine ? stamped(GetParam().stateLine) : QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

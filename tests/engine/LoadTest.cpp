@@ -8,7 +8,6 @@
 
 using engine::Display;
 using engine::Field;
-using engine::Timer;
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <limits>
 
-using engine::Command;
 using engine::Display;
 using engine::Field;
 using engine::HeaderField;

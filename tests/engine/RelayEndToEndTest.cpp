@@ -9,7 +9,6 @@
 #include <cstring>
 
 using engine::Display;
-using engine::Field;
 using engine::HeaderField;
 using namespace mq;
 

@@ -25,8 +25,8 @@ struct MissingTargetCase {
     Field field;
     bool auxiliaryDisconnect;
     const char* prompt;
-    const char* label6;
-    const char* label5;
+    const char* stateLine;
+    const char* alertLine;
     std::int64_t sourceDepth;
     std::int64_t target1Depth;
 };
@@ -49,8 +49,8 @@ TEST_P(RelayMissingTarget, ShowsItsHintAndStops)
     EXPECT_EQ(panel.focus(), scenario.field);
     expectIdle();
     EXPECT_FALSE(relay.state().BasicPutFailed);
-    EXPECT_EQ(panel.text(Display::StateLine), stamped(scenario.label6));
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped(scenario.label5));
+    EXPECT_EQ(panel.text(Display::StateLine), stamped(scenario.stateLine));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped(scenario.alertLine));
     EXPECT_EQ(depth(kSource), scenario.sourceDepth);
     EXPECT_EQ(depth(kTarget1), scenario.target1Depth);
     EXPECT_EQ(depth(kTarget2), 0);
