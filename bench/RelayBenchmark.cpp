@@ -4,6 +4,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Relay.h"
+#include "engine/RelayDefaults.h"
 #include "engine/RelayPanel.h"
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
@@ -24,47 +25,54 @@
 
 namespace {
 
-using engine::Control;
+using engine::Display;
+using engine::Field;
+using engine::HeaderField;
 using engine::Timer;
 
 constexpr int kMessages = 10000;
 constexpr int kTimerInterval = 1;
 const QByteArray kPayload(100, 'p');
 
-// The window as far as a run needs it: the fields the steps read, and Timer1 as a real timer.
+// The window as far as a run needs it: the fields the steps read, the texts they show kept as a
+// window keeps them, and the monitoring timer as a real timer.
 class BenchPanel final : public engine::RelayPanel {
 public:
     explicit BenchPanel(const QString& folder)
-        : m_texts{{Control::txtQueue, QStringLiteral("TEMP")},
-                  {Control::txtQueue1, QStringLiteral("TEMP_TAGET1")},
-                  {Control::txtQueue2, QStringLiteral("TEMP_TAGET2")},
-                  {Control::monInterval, QString::number(kTimerInterval)},
-                  {Control::txtlogpath, QDir(folder).filePath(QStringLiteral("twinfeed.log"))}}
+        : m_fields{{Field::SourceQueue, engine::defaultText(Field::SourceQueue)},
+                   {Field::Target1Queue, engine::defaultText(Field::Target1Queue)},
+                   {Field::Target2Queue, engine::defaultText(Field::Target2Queue)},
+                   {Field::MonitoringInterval, QString::number(kTimerInterval)},
+                   {Field::LogPath, QDir(folder).filePath(QStringLiteral("twinfeed.log"))}}
     {
-        m_timer1.setTimerType(Qt::PreciseTimer);
+        m_monitoringTimer.setTimerType(Qt::PreciseTimer);
     }
 
-    QString text(Control control) const override { return m_texts.value(control); }
-    void setText(Control control, const QString& text) override { m_texts[control] = text; }
-    void setEnabled(Control, bool) override {}
-    bool isTicked(Control) const override { return false; }
+    QString field(Field field) const override { return m_fields.value(field); }
+    void setField(Field field, const QString& text) override { m_fields[field] = text; }
+    bool auxiliaryDisconnect() const override { return false; }
+    void showText(Display display, const QString& text) override { m_displays[display] = text; }
+    void showHeader(HeaderField field, const QString& text) override { m_header[field] = text; }
+    void setEnabled(engine::Command, bool) override {}
     void setInterval(Timer timer, int milliseconds) override
     {
-        if (timer != Timer::Timer1)
+        if (timer != Timer::Monitoring)
             return;
         if (milliseconds > 0)
-            m_timer1.start(milliseconds);
+            m_monitoringTimer.start(milliseconds);
         else
-            m_timer1.stop();
+            m_monitoringTimer.stop();
     }
-    void setFocus(Control) override {}
+    void setFocus(Field) override {}
     void showHint(const QString&, const QString&) override {}
 
-    QTimer& timer1() { return m_timer1; }
+    QTimer& monitoringTimer() { return m_monitoringTimer; }
 
 private:
-    QMap<Control, QString> m_texts;
-    QTimer m_timer1;
+    QMap<Field, QString> m_fields;
+    QMap<Display, QString> m_displays;
+    QMap<HeaderField, QString> m_header;
+    QTimer m_monitoringTimer;
 };
 
 // A store of its own with the three demo queues, kMessages + 1 messages on the source (Start
@@ -131,7 +139,7 @@ void BM_RelayTick(benchmark::State& state)
 {
     Scene scene;
     scene.relay().start();
-    scene.panel().timer1().stop(); // no event loop runs here; the loop below is the timer
+    scene.panel().monitoringTimer().stop(); // no event loop runs here; the loop below is the timer
     for (auto _ : state)
         scene.relay().monitoringTick();
     if (!scene.allRelayed())
@@ -162,14 +170,14 @@ void reportRate(benchmark::State& state, double seconds)
     state.counters["expiries_per_second"] = kMessages / seconds;
 }
 
-// The relay on its own Timer1, armed by Start at a monitoring interval of 1 ms.
+// The relay on its own monitoring timer, armed by Start at a monitoring interval of 1 ms.
 void BM_RelayOnTimer(benchmark::State& state)
 {
     for (auto _ : state) {
         Scene scene;
-        QTimer& timer = scene.panel().timer1();
+        QTimer& timer = scene.panel().monitoringTimer();
         engine::Relay& relay = scene.relay();
-        QObject::connect(&timer, &QTimer::timeout, [&] { relay.timer1Expired(); });
+        QObject::connect(&timer, &QTimer::timeout, [&] { relay.monitoringTimerExpired(); });
         relay.start();
         reportRate(state, runLoopUntil(timer, [&] { return scene.allRelayed(); }));
         relay.stop();

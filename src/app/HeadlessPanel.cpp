@@ -2,13 +2,15 @@
 
 #include "app/Console.h"
 #include "engine/HostText.h"
-#include "files/DefaultPaths.h"
+#include "engine/RelayDefaults.h"
 
 #include <QTimer>
 
 namespace app {
 
-using engine::Control;
+using engine::Command;
+using engine::Display;
+using engine::Field;
 using engine::Timer;
 
 namespace {
@@ -43,57 +45,59 @@ QString withoutTime(const QString& alert)
 } // namespace
 
 HeadlessPanel::HeadlessPanel(QObject* parent)
-    : QObject(parent), m_texts{{Control::txtQueue, QStringLiteral("TEMP")},
-                               {Control::txtQueue1, QStringLiteral("TEMP_TAGET1")},
-                               {Control::txtQueue2, QStringLiteral("TEMP_TAGET2")},
-                               {Control::monInterval, QStringLiteral("200")},
-                               {Control::cleartime, QStringLiteral("7:00")},
-                               {Control::txtlogpath, files::defaultLogPath()},
-                               {Control::txtlogcopypath, files::defaultLogCopyPath()}},
-      m_enabled{{Control::Check1, true},
-                {Control::cmdStart, true},
-                {Control::cmdStop, false},
-                {Control::mnuExit, true}},
-      m_timer1(timer(this, 0, onTimer1)), m_timer2(timer(this, 60000, onTimer2))
+    : QObject(parent), m_monitoringTimer(timer(this, 0, onMonitoringTimer)),
+      m_clearTimer(timer(this, engine::kClearInterval, onClearTimer))
 {
-    m_timer2->start();
+    for (Field field : engine::kFields)
+        m_fields[field] = engine::defaultText(field);
+    m_clearTimer->start();
 }
 
-QString HeadlessPanel::text(Control control) const
+QString HeadlessPanel::field(Field field) const
 {
-    const auto found = m_texts.find(control);
-    return found == m_texts.end() ? QString() : found->second;
+    return m_fields.at(field);
 }
 
-void HeadlessPanel::setText(Control control, const QString& text)
+void HeadlessPanel::setField(Field field, const QString& text)
 {
-    m_texts[control] = text;
-    switch (control) {
-    case Control::Label6:
+    m_fields[field] = text;
+}
+
+bool HeadlessPanel::auxiliaryDisconnect() const
+{
+    return false; // "auxiliary disconnect" has no option: both targets, with logging
+}
+
+void HeadlessPanel::showText(Display display, const QString& text)
+{
+    switch (display) {
+    case Display::StateLine:
         if (text.startsWith(QLatin1String("All good ")))
             ++m_relayed;
         [[fallthrough]];
-    case Control::Label5: alert(control, text); break;
-    case Control::cboAPIRC:
+    case Display::AlertLine: alert(display, text); break;
+    case Display::LastCallResult:
         if (!text.isEmpty() && !text.contains(QLatin1String("CompCode =  0,")))
             m_failedResult = text;
         break;
-    default: break;
+    case Display::MessageData:
+    case Display::MessageLength: break;
     }
 }
 
-void HeadlessPanel::alert(Control label, const QString& text)
+void HeadlessPanel::alert(Display line, const QString& text)
 {
-    // A tick empties Label5 before its puts, so only a text that is no alert ends one that stands.
+    // A tick empties the alert line before its puts, so only a text that is no alert ends one
+    // that stands.
     if (text.isEmpty())
         return;
     if (!isAlert(text)) {
-        m_lastAlert.erase(label);
+        m_lastAlert.erase(line);
         return;
     }
     // Written once while the engine repeats it tick after tick, and once for target 1's failures,
-    // which go to both labels at once.
-    QString& last = m_lastAlert[label];
+    // which go to both lines at once.
+    QString& last = m_lastAlert[line];
     const bool repeated = last == withoutTime(text);
     last = withoutTime(text);
     if (repeated || text == m_lastWritten)
@@ -102,32 +106,28 @@ void HeadlessPanel::alert(Control label, const QString& text)
     printLine(stderr, engine::toHostBytes(text));
 }
 
-void HeadlessPanel::setEnabled(Control control, bool enabled)
+void HeadlessPanel::showHeader(engine::HeaderField, const QString&) {}
+
+void HeadlessPanel::setEnabled(Command command, bool enabled)
 {
-    m_enabled[control] = enabled;
     // Each Start reports afresh.
-    if (control == Control::cmdStop && enabled) {
+    if (command == Command::Stop && enabled) {
         m_failedResult.clear();
         m_lastAlert.clear();
         m_lastWritten.clear();
     }
 }
 
-bool HeadlessPanel::isTicked(Control) const
-{
-    return false; // "auxiliary disconnect" has no option: both targets, with logging
-}
-
 void HeadlessPanel::setInterval(Timer timer, int milliseconds)
 {
-    QTimer* t = timer == Timer::Timer1 ? m_timer1 : m_timer2;
+    QTimer* t = timer == Timer::Monitoring ? m_monitoringTimer : m_clearTimer;
     if (milliseconds > 0)
         t->start(milliseconds);
     else
         t->stop();
 }
 
-void HeadlessPanel::setFocus(Control) {}
+void HeadlessPanel::setFocus(Field) {}
 
 void HeadlessPanel::showHint(const QString& prompt, const QString& title)
 {

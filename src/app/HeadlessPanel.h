@@ -11,25 +11,27 @@ class QTimer;
 
 namespace app {
 
-// The main window's controls without a window: it holds their texts, enable states and timers for
-// the engine, starting as the window starts. What the operator would read in Label5 and Label6
+// The main window's panel without a window: it holds the fields and the timers for the engine,
+// starting as the window starts. What the operator would read in the alert and state lines
 // (alerts, not the count and "All good ") and every hint box go to standard error, one line each.
 class HeadlessPanel final : public QObject, public engine::RelayPanel {
     Q_OBJECT
 public:
     explicit HeadlessPanel(QObject* parent = nullptr);
 
-    QString text(engine::Control control) const override;
-    void setText(engine::Control control, const QString& text) override;
-    void setEnabled(engine::Control control, bool enabled) override;
-    bool isTicked(engine::Control control) const override;
+    QString field(engine::Field field) const override;
+    void setField(engine::Field field, const QString& text) override;
+    bool auxiliaryDisconnect() const override;
+    void showText(engine::Display display, const QString& text) override;
+    void showHeader(engine::HeaderField field, const QString& text) override;
+    void setEnabled(engine::Command command, bool enabled) override;
     void setInterval(engine::Timer timer, int milliseconds) override;
-    void setFocus(engine::Control control) override;
+    void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
 
     // The timers' expiries go here.
-    std::function<void()> onTimer1;
-    std::function<void()> onTimer2;
+    std::function<void()> onMonitoringTimer;
+    std::function<void()> onClearTimer;
 
     // How many messages were relayed since the panel was made.
     qint64 relayed() const { return m_relayed; }
@@ -38,16 +40,15 @@ public:
     const QString& lastFailedResult() const { return m_failedResult; }
 
 private:
-    void alert(engine::Control label, const QString& text);
+    void alert(engine::Display line, const QString& text);
 
-    std::map<engine::Control, QString> m_texts;
-    std::map<engine::Control, bool> m_enabled;
-    QTimer* m_timer1 = nullptr;
-    QTimer* m_timer2 = nullptr;
+    std::map<engine::Field, QString> m_fields;
+    QTimer* m_monitoringTimer = nullptr;
+    QTimer* m_clearTimer = nullptr;
     qint64 m_relayed = 0;
     QString m_failedResult;
-    // The alert on show in each label, without its time, and the last alert written.
-    std::map<engine::Control, QString> m_lastAlert;
+    // The alert on show in each line, without its time, and the last alert written.
+    std::map<engine::Display, QString> m_lastAlert;
     QString m_lastWritten;
 };
 

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -26,26 +25,24 @@ namespace {
 
 constexpr int kProgressInterval = 10000;
 
-using engine::Control;
+using engine::Field;
 
 QByteArray startLine(const engine::RelayPanel& panel)
 {
-    return "relaying " + engine::toHostBytes(panel.text(Control::txtQueue)) + " to " +
-           engine::toHostBytes(panel.text(Control::txtQueue1)) + " and " +
-           engine::toHostBytes(panel.text(Control::txtQueue2)) + " every " +
-           panel.text(Control::monInterval).trimmed().toLatin1() + " ms, log " +
-           QFileInfo(panel.text(Control::txtlogpath)).absoluteFilePath().toLocal8Bit();
+    return "relaying " + engine::toHostBytes(panel.field(Field::SourceQueue)) + " to " +
+           engine::toHostBytes(panel.field(Field::Target1Queue)) + " and " +
+           engine::toHostBytes(panel.field(Field::Target2Queue)) + " every " +
+           panel.field(Field::MonitoringInterval).trimmed().toLatin1() + " ms, log " +
+           QFileInfo(panel.field(Field::LogPath)).absoluteFilePath().toLocal8Bit();
 }
 
 // What the window shows in its log path field beside "Log file bad ": the log, and why the
-// system refuses to open it.
-QByteArray logProblem(const QString& path)
+// system refused to open it (nothing when it opened but refused the line).
+QByteArray logProblem(const QString& path, const QString& problem)
 {
-    QFile log(path);
-    const bool opened = log.open(QIODevice::WriteOnly | QIODevice::Append);
     return "the log " + QFileInfo(path).absoluteFilePath().toLocal8Bit() +
            " cannot be opened for appending" +
-           (opened ? QByteArray() : ": " + log.errorString().toLocal8Bit());
+           (problem.isEmpty() ? QByteArray() : ": " + problem.toLocal8Bit());
 }
 
 } // namespace
@@ -68,8 +65,8 @@ int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::M
     const engine::SystemClock clock;
     engine::Relay relay(restarter, mqi, clock);
     restarter.attach(relay);
-    panel.onTimer1 = [&relay] { relay.timer1Expired(); };
-    panel.onTimer2 = [&relay] { relay.timer2Expired(); };
+    panel.onMonitoringTimer = [&relay] { relay.monitoringTimerExpired(); };
+    panel.onClearTimer = [&relay] { relay.clearTimerExpired(); };
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application,
@@ -80,8 +77,8 @@ int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::M
     QObject::connect(&restarter, &Restarter::stopped, &application, [&](bool fault) {
         if (!panel.lastFailedResult().isEmpty())
             printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
-        if (panel.text(Control::Label5).startsWith(QLatin1String("Log file bad ")))
-            printLine(stderr, logProblem(panel.text(Control::txtlogpath)));
+        if (const std::optional<QString>& problem = relay.state().logProblem)
+            printLine(stderr, logProblem(relay.state().LogPath, *problem));
         if (!fault)
             return;
         if (options.restartAfter > 0) {

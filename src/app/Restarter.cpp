@@ -6,7 +6,9 @@
 
 namespace app {
 
-using engine::Control;
+using engine::Command;
+using engine::Display;
+using engine::Field;
 
 Restarter::Restarter(engine::RelayPanel& panel, int seconds, QObject* parent)
     : QObject(parent), m_panel(panel), m_restart(new QTimer(this))
@@ -25,10 +27,10 @@ void Restarter::operatorStopped()
     m_restart->stop();
 }
 
-void Restarter::setEnabled(Control control, bool enabled)
+void Restarter::setEnabled(Command command, bool enabled)
 {
-    m_panel.setEnabled(control, enabled);
-    if (control != Control::cmdStop)
+    m_panel.setEnabled(command, enabled);
+    if (command != Command::Stop)
         return;
     m_running = enabled;
     m_startRan = m_startRan || enabled;
@@ -62,19 +64,29 @@ void Restarter::settle()
     emit stopped(fault);
 }
 
-QString Restarter::text(Control control) const
+QString Restarter::field(Field field) const
 {
-    return m_panel.text(control);
+    return m_panel.field(field);
 }
 
-void Restarter::setText(Control control, const QString& text)
+void Restarter::setField(Field field, const QString& text)
 {
-    m_panel.setText(control, text);
+    m_panel.setField(field, text);
 }
 
-bool Restarter::isTicked(Control control) const
+bool Restarter::auxiliaryDisconnect() const
 {
-    return m_panel.isTicked(control);
+    return m_panel.auxiliaryDisconnect();
+}
+
+void Restarter::showText(Display display, const QString& text)
+{
+    m_panel.showText(display, text);
+}
+
+void Restarter::showHeader(engine::HeaderField field, const QString& text)
+{
+    m_panel.showHeader(field, text);
 }
 
 void Restarter::setInterval(engine::Timer timer, int milliseconds)
@@ -82,9 +94,9 @@ void Restarter::setInterval(engine::Timer timer, int milliseconds)
     m_panel.setInterval(timer, milliseconds);
 }
 
-void Restarter::setFocus(Control control)
+void Restarter::setFocus(Field field)
 {
-    m_panel.setFocus(control);
+    m_panel.setFocus(field);
 }
 
 void Restarter::showHint(const QString& prompt, const QString& title)

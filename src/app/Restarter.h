@@ -13,10 +13,10 @@ class Relay;
 namespace app {
 
 // Stands between the engine and its panel, passing every call through, and tells from the panel
-// whether the relay runs (cmdStop enabled). Once an engine step has ended with the relay idle,
-// and not by the operator's Stop, the relay stopped for a fault: after the restart delay it
-// presses Start again, an ordinary Start. The daily clear's own Stop is followed by its Start in
-// the same step, so it never counts.
+// whether the relay runs (Stop enabled). Once an engine step has ended with the relay idle, and
+// not by the operator's Stop, the relay stopped for a fault: after the restart delay it presses
+// Start again, an ordinary Start. The daily clear's own Stop is followed by its Start in the same
+// step, so it never counts.
 class Restarter final : public QObject, public engine::RelayPanel {
     Q_OBJECT
 public:
@@ -27,12 +27,14 @@ public:
     // The operator pressed Stop: the relay stays idle until the next Start.
     void operatorStopped();
 
-    QString text(engine::Control control) const override;
-    void setText(engine::Control control, const QString& text) override;
-    void setEnabled(engine::Control control, bool enabled) override;
-    bool isTicked(engine::Control control) const override;
+    QString field(engine::Field field) const override;
+    void setField(engine::Field field, const QString& text) override;
+    bool auxiliaryDisconnect() const override;
+    void showText(engine::Display display, const QString& text) override;
+    void showHeader(engine::HeaderField field, const QString& text) override;
+    void setEnabled(engine::Command command, bool enabled) override;
     void setInterval(engine::Timer timer, int milliseconds) override;
-    void setFocus(engine::Control control) override;
+    void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
 
 signals:
@@ -43,7 +45,7 @@ signals:
     void stopped(bool fault);
 
 private:
-    // After the engine step that switched cmdStop.
+    // After the engine step that switched Stop.
     void settle();
 
     engine::RelayPanel& m_panel;

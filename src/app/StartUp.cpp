@@ -20,13 +20,13 @@ std::optional<files::Settings> startSettings(const StartOptions& options)
 void startUp(engine::Relay& relay, engine::RelayPanel& panel, const StartOptions& options,
              const std::optional<files::Settings>& settings)
 {
-    using engine::Control;
-    for (const auto& [control, value] : {std::pair{Control::monInterval, &options.interval},
-                                         std::pair{Control::txtlogpath, &options.logPath},
-                                         std::pair{Control::txtlogcopypath, &options.logCopyPath},
-                                         std::pair{Control::cleartime, &options.clearTime}}) {
+    using engine::Field;
+    for (const auto& [field, value] : {std::pair{Field::MonitoringInterval, &options.interval},
+                                       std::pair{Field::LogPath, &options.logPath},
+                                       std::pair{Field::LogCopyPath, &options.logCopyPath},
+                                       std::pair{Field::ClearTime, &options.clearTime}}) {
         if (*value)
-            panel.setText(control, **value);
+            panel.setField(field, **value);
     }
     relay.load(settings);
     if (options.start && !(settings && settings->autoStart()))

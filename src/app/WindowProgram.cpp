@@ -12,6 +12,7 @@
 #include "mq/Mqi.h"
 #include "ui/MainWindow.h"
 #include "ui/ModalDialogs.h"
+#include "ui/PanelRoles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,8 +76,8 @@ twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
     engine::Relay relay(restarter, mqi, clock);
     restarter.attach(relay);
     window.attach(relay);
-    QObject::connect(window.findChild<QAbstractButton*>("cmdStop"), &QAbstractButton::clicked,
-                     &restarter, &app::Restarter::operatorStopped);
+    QObject::connect(window.findChild<QAbstractButton*>(ui::controlName(engine::Command::Stop)),
+                     &QAbstractButton::clicked, &restarter, &app::Restarter::operatorStopped);
     QObject::connect(&window, &ui::MainWindow::quitRequested, &application, &QApplication::quit);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &window,

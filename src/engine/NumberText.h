@@ -12,7 +12,8 @@ QString numberText(mq::MQLONG value);
 
 enum class MqiCall { MQCONN, MQOPEN, MQGET, MQPUT, MQCLOSE, MQDISC };
 
-// The result line of an MQI call for cboAPIRC: "MQOPEN: CompCode =  2, Reason Code =  2085".
+// The result line of an MQI call, as the panel shows the last one:
+// "MQOPEN: CompCode =  2, Reason Code =  2085".
 QString apiResultLine(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/DateTimeText.h"
 #include "engine/HostText.h"
 #include "engine/ObjectName.h"
+#include "engine/RelayDefaults.h"
 #include "engine/RelayPanel.h"
 #include "files/LogFormat.h"
 #include "files/Settings.h"
@@ -21,7 +22,9 @@ using namespace mq;
 namespace {
 
 constexpr const char* kHintTitle = "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME";
-constexpr int kClearInterval = 60000;
+
+// How long a get waits for a message when its options ask it to wait (the removing get).
+constexpr MQLONG kGetWaitInterval = 1000;
 
 // How often a browse grows its buffer to a longer message's length and browses again: the first
 // message can change between two browses, so the length reported may have to be taken more than
@@ -65,31 +68,58 @@ private:
 
 // What tells the basic and the additional put apart.
 struct Relay::Target {
-    Control field;
+    // A failed basic put stops the relay's ticks (BasicPutFailed) and is shown in the state line
+    // too; a failed additional put only shows its alert.
+    enum class Kind { Basic, Additional };
+
+    Kind kind;
+    Field queue;
     const char* connectAlert;
     const char* hint;
     const char* notOk;
+    const char* putFailed;
 };
+
+const Relay::Target Relay::kTarget1{
+    Target::Kind::Basic,
+    Field::Target1Queue,
+    "OpenTarget1 bad ",
+    "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
+    "Target1 bad ",
+    "Basic put bad "};
+
+const Relay::Target Relay::kTarget2{
+    Target::Kind::Additional,
+    Field::Target2Queue,
+    "OpenTarget2 bad ",
+    "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
+    "Target2 bad ",
+    "Additional put bad "};
 
 Relay::Relay(RelayPanel& panel, const Mqi& mqi, const Clock& clock)
     : m_panel(panel), m_mqi(mqi), m_clock(clock),
-      m_dailyClear(std::make_unique<DailyClear>(*this, m_state, m_panel, m_mqi, m_clock, m_log))
+      m_dailyClear(std::make_unique<DailyClear>(static_cast<ClearSteps&>(*this), m_panel, m_clock))
 {
 }
 
 Relay::~Relay() = default;
 
+const ClearSchedule& Relay::clearSchedule() const
+{
+    return m_dailyClear->schedule();
+}
+
 void Relay::load(const std::optional<files::Settings>& settings)
 {
-    m_state.ClearArmed = true;
-    m_panel.setText(Control::txtQueue,
-                    settings ? fromHostBytes(settings->sourceQueue) : QStringLiteral("TEMP"));
-    m_panel.setText(Control::txtQueue1, settings ? fromHostBytes(settings->targetQueue1)
-                                                 : QStringLiteral("TEMP_TAGET1"));
-    m_panel.setText(Control::txtQueue2, settings ? fromHostBytes(settings->targetQueue2)
-                                                 : QStringLiteral("TEMP_TAGET2"));
+    m_dailyClear->arm();
+    m_panel.setField(Field::SourceQueue, settings ? fromHostBytes(settings->sourceQueue)
+                                                  : defaultText(Field::SourceQueue));
+    m_panel.setField(Field::Target1Queue, settings ? fromHostBytes(settings->targetQueue1)
+                                                   : defaultText(Field::Target1Queue));
+    m_panel.setField(Field::Target2Queue, settings ? fromHostBytes(settings->targetQueue2)
+                                                   : defaultText(Field::Target2Queue));
     m_state.GetMode = RelayState::kRemove;
-    m_panel.setInterval(Timer::Timer2, 0);
+    m_panel.setInterval(Timer::Clear, 0);
     if (settings && settings->autoStart())
         start();
 }
@@ -97,19 +127,18 @@ void Relay::load(const std::optional<files::Settings>& settings)
 void Relay::start()
 {
     const Busy busy(m_busy);
-    m_panel.setEnabled(Control::Check1, false);
-    m_panel.setEnabled(Control::cmdStart, false);
-    m_panel.setEnabled(Control::cmdStop, true);
+    m_panel.setEnabled(Command::AuxiliaryDisconnect, false);
+    m_panel.setEnabled(Command::Start, false);
+    m_panel.setEnabled(Command::Stop, true);
     m_state.BasicPutFailed = false;
-    m_panel.setText(Control::Label5, QString());
-    m_panel.setText(Control::Label6, QString());
+    m_state.logProblem.reset();
+    showAlert(QString());
+    m_panel.showText(Display::StateLine, QString());
     m_state.runState = RunState::Empty;
     m_state.DataLength = 0;
     m_state.MessageCount = 0;
-    for (Control field : {Control::listLog1, Control::listLog2, Control::listLog3,
-                          Control::listLog4, Control::listLog5, Control::listLog6,
-                          Control::listLog7, Control::listLog8, Control::listLog9})
-        m_panel.setText(field, QString());
+    for (HeaderField field : kHeaderFields)
+        m_panel.showHeader(field, QString());
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     if (m_state.runState == RunState::NO) {
@@ -119,21 +148,28 @@ void Relay::start()
     // Checked before anything is logged, so that a run that cannot be timed leaves no START line
     // and no STOP line either.
     const std::optional<int> interval =
-        monitoringInterval(toHostBytes(m_panel.text(Control::monInterval)));
+        monitoringInterval(toHostBytes(m_panel.field(Field::MonitoringInterval)));
     if (!interval)
         return startFailed("Monitoring interval bad ", StopLine::Skip);
 
-    const bool logging = !m_panel.isTicked(Control::Check1);
+    const bool logging = !m_panel.auxiliaryDisconnect();
     const QByteArray startLine =
         (logging ? "START EXECUTION with logging " : "START EXECUTION without logging ") +
         dateTime();
-    if (!files::ActivityLog::appendLine(m_state.LogPath, startLine))
+    if (const auto appended = files::ActivityLog::appendLine(m_state.LogPath, startLine);
+        !appended) {
+        m_state.logProblem = appended.openProblem;
         return startFailed("Log file bad ", StopLine::Skip);
-    if (logging && !m_log.open(m_state.LogPath))
-        return startFailed("Log file bad ", StopLine::Write);
+    }
+    if (logging) {
+        if (const auto opened = m_log.open(m_state.LogPath); !opened) {
+            m_state.logProblem = opened.openProblem;
+            return startFailed("Log file bad ", StopLine::Write);
+        }
+    }
 
-    m_panel.setInterval(Timer::Timer1, *interval);
-    m_panel.setInterval(Timer::Timer2, kClearInterval);
+    m_panel.setInterval(Timer::Monitoring, *interval);
+    m_panel.setInterval(Timer::Clear, kClearInterval);
     monitoringTick();
     clearTick();
 }
@@ -142,7 +178,7 @@ void Relay::start()
 void Relay::startFailed(const char* alert, StopLine stopLine)
 {
     stop(stopLine);
-    m_panel.setText(Control::Label5, stamped(alert));
+    showAlert(stamped(alert));
 }
 
 void Relay::stop()
@@ -157,9 +193,9 @@ void Relay::stop(StopLine stopLine)
     m_dailyClear->relayStopped();
     m_state.runState = RunState::NO;
     CloseSourceAndDisconnect();
-    m_panel.setEnabled(Control::Check1, true);
-    m_panel.setEnabled(Control::cmdStop, false);
-    m_panel.setEnabled(Control::cmdStart, true);
+    m_panel.setEnabled(Command::AuxiliaryDisconnect, true);
+    m_panel.setEnabled(Command::Stop, false);
+    m_panel.setEnabled(Command::Start, true);
     if (stopLine == StopLine::Write)
         appendStopLine();
     m_log.close();
@@ -170,11 +206,11 @@ void Relay::stop(StopLine stopLine)
 // so that it is kept there.
 void Relay::appendStopLine()
 {
-    const bool logging = !m_panel.isTicked(Control::Check1);
+    const bool logging = !m_panel.auxiliaryDisconnect();
     const QByteArray line =
         (logging ? "STOP EXECUTION with logging " : "STOP EXECUTION without logging ") + dateTime();
     const bool kept = logging ? !m_log.isOpen() || m_log.write(line)
-                              : files::ActivityLog::appendLine(m_state.LogPath, line);
+                              : bool(files::ActivityLog::appendLine(m_state.LogPath, line));
     if (!kept)
         files::ActivityLog::writeToStandardError(line);
 }
@@ -195,15 +231,15 @@ void Relay::monitoringTick()
     if (GetSourceMessage() == MQCC_FAILED)
         return;
 
-    m_panel.setText(Control::Label5, QString());
-    const bool basicPutMade = PutToTarget1();
-    if (!m_panel.isTicked(Control::Check1))
-        PutToTarget2();
+    showAlert(QString());
+    const bool basicPutMade = PutToTarget(kTarget1);
+    if (!m_panel.auxiliaryDisconnect())
+        PutToTarget(kTarget2);
     if (m_state.BasicPutFailed) {
-        m_panel.setText(Control::Label6, stamped("Basic put bad "));
+        m_panel.showText(Display::StateLine, stamped("Basic put bad "));
         stop();
         // The reason that stopped the relay (2030: longer than target 1 takes) stays on show.
-        m_panel.setText(Control::cboAPIRC, m_basicPutResult);
+        m_panel.showText(Display::LastCallResult, m_state.basicPutResult);
         return;
     }
     if (!basicPutMade) {
@@ -213,22 +249,22 @@ void Relay::monitoringTick()
     // The record goes in before the removing get, so that every message removed from the source
     // has one, even when the program is killed between the two; a kill there leaves the message
     // on the source, relayed and recorded once more later (at least once).
-    if (!m_panel.isTicked(Control::Check1))
+    if (!m_panel.auxiliaryDisconnect())
         logMessage();
 
     m_state.GetMode = RelayState::kRemove;
     if (GetSourceMessage() == MQCC_FAILED) {
         // Nothing was removed: the message, if it is still there, is relayed again later.
-        m_panel.setText(Control::Label6, QString());
-        m_panel.setText(Control::Label5, stamped("Source get bad "));
+        m_panel.showText(Display::StateLine, QString());
+        showAlert(stamped("Source get bad "));
         return;
     }
-    m_panel.setText(Control::Label6, stamped("All good "));
+    m_panel.showText(Display::StateLine, stamped("All good "));
     if (m_state.MessageCount < std::numeric_limits<MQLONG>::max())
         ++m_state.MessageCount;
-    if (m_panel.text(Control::Label5).isEmpty())
-        m_panel.setText(Control::Label5,
-                        QStringLiteral("Message N ") + numberText(m_state.MessageCount));
+    // The count, unless a step since the browse put up an alert.
+    if (m_state.alertLine.isEmpty())
+        showAlert(QStringLiteral("Message N ") + numberText(m_state.MessageCount));
 }
 
 void Relay::clearTick()
@@ -237,13 +273,13 @@ void Relay::clearTick()
     m_dailyClear->tick();
 }
 
-void Relay::timer1Expired()
+void Relay::monitoringTimerExpired()
 {
     if (m_busy == 0)
         monitoringTick();
 }
 
-void Relay::timer2Expired()
+void Relay::clearTimerExpired()
 {
     if (m_busy == 0)
         clearTick();
@@ -251,7 +287,7 @@ void Relay::timer2Expired()
 
 void Relay::OpenSourceQueue()
 {
-    m_state.LogPath = m_panel.text(Control::txtlogpath);
+    m_state.LogPath = m_panel.field(Field::LogPath);
     connectIfNeeded("QM MQCONN bad ");
     if (m_state.Hconn == 0)
         return;
@@ -263,7 +299,7 @@ void Relay::OpenSourceQueue()
     // A name that cannot be a queue's is handled as a queue that does not exist, without a call.
     MQLONG compCode = MQCC_FAILED;
     MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
-    if (setObjectName(od, toHostBytes(m_panel.text(Control::txtQueue)))) {
+    if (setObjectName(od, toHostBytes(m_panel.field(Field::SourceQueue)))) {
         m_mqi.MQOPEN(m_state.Hconn, &od, options, &m_state.Hobj, &compCode, &reason);
         showResult(MqiCall::MQOPEN, compCode, reason);
     }
@@ -274,7 +310,7 @@ void Relay::OpenSourceQueue()
             QStringLiteral(
                 "HINT: Check the spelling of the SOURCE Queue name, which is Case-Sensitive."),
             QLatin1String(kHintTitle));
-        m_panel.setFocus(Control::txtQueue);
+        m_panel.setFocus(Field::SourceQueue);
     }
     stop();
     m_state.runState = RunState::NO;
@@ -292,19 +328,11 @@ MQLONG Relay::GetSourceMessage()
     // buffer then grows to that length and the browse is made again, so that the puts send the
     // whole message. The removing get accepts the truncation: it only has to remove the message.
     for (int growths = 0;; ++growths) {
-        m_state.Buffer.fill(' ', bufferLength);
-        m_state.DataLength = 0;
-        MQGMO gmo = MQGMO_DEFAULT;
-        gmo.Options = m_state.GetMode;
-        gmo.WaitInterval = 1000;
         md = MQMD_DEFAULT;
         // The removing get takes the message that was browsed and put, or none: never another.
         if (!browsing)
             std::memcpy(md.MsgId, m_browsed.MsgId, sizeof md.MsgId);
-        compCode = MQCC_OK;
-        reason = MQRC_NONE;
-        m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, bufferLength, m_state.wholeBuffer(),
-                    &m_state.DataLength, &compCode, &reason);
+        getIntoBuffer(m_state.GetMode, bufferLength, md, compCode, reason);
         showResult(MqiCall::MQGET, compCode, reason);
         if (!browsing || reason != MQRC_TRUNCATED_MSG_FAILED || growths == kBrowseGrowths)
             break;
@@ -314,7 +342,7 @@ MQLONG Relay::GetSourceMessage()
     if (compCode != MQCC_FAILED) {
         if (browsing)
             m_browsed = md;
-        showHeader(md);
+        showMessage(md);
     }
     CloseSourceAndDisconnect();
     return compCode;
@@ -322,7 +350,7 @@ MQLONG Relay::GetSourceMessage()
 
 void Relay::CloseSourceAndDisconnect()
 {
-    m_panel.setText(Control::cboAPIRC, QString());
+    m_panel.showText(Display::LastCallResult, QString());
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
     if (m_state.Hobj > 0) {
@@ -340,44 +368,14 @@ void Relay::CloseSourceAndDisconnect()
             m_state.Hobj = MQHO_UNUSABLE_HOBJ;
     }
     if (compCode != MQCC_OK)
-        m_panel.setText(Control::Label5, stamped("QM MQCONN bad "));
+        showAlert(stamped("QM MQCONN bad "));
 }
 
-bool Relay::PutToTarget1()
-{
-    static const Target basic{
-        Control::txtQueue1, "OpenTarget1 bad ",
-        "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
-        "Target1 bad "};
-    const std::optional<MQLONG> compCode = putToTarget(basic);
-    if (!compCode)
-        return false;
-    if (*compCode == MQCC_OK)
-        return true;
-    m_basicPutResult = m_panel.text(Control::cboAPIRC);
-    m_state.BasicPutFailed = true;
-    const QString line = stamped("Basic put bad ");
-    m_panel.setText(Control::Label6, line);
-    m_panel.setText(Control::Label5, line);
-    return false;
-}
-
-void Relay::PutToTarget2()
-{
-    static const Target additional{
-        Control::txtQueue2, "OpenTarget2 bad ",
-        "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
-        "Target2 bad "};
-    const std::optional<MQLONG> compCode = putToTarget(additional);
-    if (compCode && *compCode != MQCC_OK)
-        m_panel.setText(Control::Label5, stamped("Additional put bad "));
-}
-
-std::optional<MQLONG> Relay::putToTarget(const Target& target)
+bool Relay::PutToTarget(const Target& target)
 {
     connectIfNeeded(target.connectAlert);
     if (m_state.Hconn == 0)
-        return std::nullopt;
+        return false;
 
     MQOD od = MQOD_DEFAULT;
     // The step never closes this handle: the disconnect that ends the tick releases it.
@@ -385,23 +383,23 @@ std::optional<MQLONG> Relay::putToTarget(const Target& target)
     MQLONG compCode = MQCC_FAILED;
     MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
     // Unlike the source queue and the purge, the targets' names are trimmed of blanks.
-    if (setObjectName(od, files::withoutBlanksAround(toHostBytes(m_panel.text(target.field))))) {
+    if (setObjectName(od, files::withoutBlanksAround(toHostBytes(m_panel.field(target.queue))))) {
         m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_OUTPUT, &hobj, &compCode, &reason);
         showResult(MqiCall::MQOPEN, compCode, reason);
     }
     if (compCode != MQCC_OK) {
         if (reason == MQRC_UNKNOWN_OBJECT_NAME) {
             m_panel.showHint(QLatin1String(target.hint), QLatin1String(kHintTitle));
-            m_panel.setFocus(target.field);
+            m_panel.setFocus(target.queue);
         }
         stop();
         m_state.runState = RunState::NO;
     }
     if (m_state.runState != RunState::OK) {
         const QString line = stamped(target.notOk);
-        m_panel.setText(Control::Label6, line);
-        m_panel.setText(Control::Label5, line);
-        return std::nullopt;
+        m_panel.showText(Display::StateLine, line);
+        showAlert(line);
+        return false;
     }
 
     MQMD md = MQMD_DEFAULT;
@@ -410,16 +408,64 @@ std::optional<MQLONG> Relay::putToTarget(const Target& target)
     m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.wholeBuffer(),
                 &compCode, &reason);
     showResult(MqiCall::MQPUT, compCode, reason);
-    return compCode;
+    if (compCode == MQCC_OK)
+        return true;
+
+    const QString line = stamped(target.putFailed);
+    if (target.kind == Target::Kind::Basic) {
+        m_state.basicPutResult = apiResultLine(MqiCall::MQPUT, compCode, reason);
+        m_state.BasicPutFailed = true;
+        m_panel.showText(Display::StateLine, line);
+    }
+    showAlert(line);
+    return false;
+}
+
+void Relay::PurgeTarget2()
+{
+    connectIfNeeded("OpenTarget2 bad ");
+    if (m_state.Hconn == 0)
+        return;
+
+    // Untrimmed, unlike the puts: a name with a leading blank names no queue here.
+    MQOD od = MQOD_DEFAULT;
+    MQLONG compCode = MQCC_FAILED;
+    MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
+    if (setObjectName(od, toHostBytes(m_panel.field(Field::Target2Queue))))
+        m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_INPUT_AS_Q_DEF, &m_state.Hobj, &compCode, &reason);
+
+    if (compCode == MQCC_OK) {
+        // A message longer than Buffer ends its get with a warning and stays on the queue; the
+        // next get accepts the truncation and so removes it.
+        MQLONG options = MQGMO_NO_WAIT;
+        do {
+            MQMD md = MQMD_DEFAULT;
+            getIntoBuffer(options, RelayState::kBufferSize, md, compCode, reason);
+            options = compCode == MQCC_WARNING ? MQGMO_ACCEPT_TRUNCATED_MSG : MQGMO_NO_WAIT;
+        } while (compCode != MQCC_FAILED);
+    }
+
+    if (m_state.Hobj != 0)
+        m_mqi.MQCLOSE(m_state.Hconn, &m_state.Hobj, MQCO_NONE, &compCode, &reason);
+}
+
+// Start empties the alert line, so the clear's alert goes up after it. A Start that failed keeps
+// its own alert there, and the clear's goes to the state line, which that Start left empty.
+void Relay::showClearAlert(const QString& alert)
+{
+    if (m_state.runState == RunState::NO && !m_state.alertLine.isEmpty())
+        m_panel.showText(Display::StateLine, alert);
+    else
+        showAlert(alert);
 }
 
 void Relay::disarmTimers()
 {
-    m_panel.setInterval(Timer::Timer1, 0);
-    m_panel.setInterval(Timer::Timer2, 0);
+    m_panel.setInterval(Timer::Monitoring, 0);
+    m_panel.setInterval(Timer::Clear, 0);
 }
 
-// Connects when there is no connection; the alert goes to Label5 when MQCONN fails.
+// Connects when there is no connection; the alert goes up when MQCONN fails.
 void Relay::connectIfNeeded(const char* alert)
 {
     if (m_state.Hconn > 0)
@@ -434,33 +480,53 @@ void Relay::connectIfNeeded(const char* alert)
     if (compCode == MQCC_FAILED || m_state.Hconn <= 0)
         m_state.Hconn = 0;
     if (compCode == MQCC_FAILED)
-        m_panel.setText(Control::Label5, stamped(alert));
+        showAlert(stamped(alert));
+}
+
+void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG& compCode,
+                          MQLONG& reason)
+{
+    m_state.Buffer.fill(' ', bufferLength);
+    m_state.DataLength = 0;
+    MQGMO gmo = MQGMO_DEFAULT;
+    gmo.Options = options;
+    gmo.WaitInterval = kGetWaitInterval;
+    compCode = MQCC_OK;
+    reason = MQRC_NONE;
+    m_mqi.MQGET(m_state.Hconn, m_state.Hobj, &md, &gmo, bufferLength, m_state.wholeBuffer(),
+                &m_state.DataLength, &compCode, &reason);
+}
+
+void Relay::showAlert(const QString& text)
+{
+    m_state.alertLine = text;
+    m_panel.showText(Display::AlertLine, text);
 }
 
 void Relay::showResult(MqiCall call, MQLONG compCode, MQLONG reason)
 {
-    m_panel.setText(Control::cboAPIRC, apiResultLine(call, compCode, reason));
+    m_panel.showText(Display::LastCallResult, apiResultLine(call, compCode, reason));
 }
 
-void Relay::showHeader(const MQMD& md)
+void Relay::showMessage(const MQMD& md)
 {
-    m_panel.setText(Control::listLog1, numberText(md.CodedCharSetId));
-    m_panel.setText(Control::listLog2, fieldText(md.Format));
-    m_panel.setText(Control::listLog3, numberText(md.Priority));
-    m_panel.setText(Control::listLog4, numberText(md.Persistence));
-    m_panel.setText(Control::listLog5, fieldText(md.ReplyToQMgr));
-    m_panel.setText(Control::listLog6, fieldText(md.UserIdentifier));
-    m_panel.setText(Control::listLog7, fieldText(md.PutApplName));
-    m_panel.setText(Control::listLog8, fieldText(md.PutDate));
-    m_panel.setText(Control::listLog9, fieldText(md.PutTime));
-    m_panel.setText(Control::txtBrowse, QString());
+    m_panel.showHeader(HeaderField::CodedCharSetId, numberText(md.CodedCharSetId));
+    m_panel.showHeader(HeaderField::Format, fieldText(md.Format));
+    m_panel.showHeader(HeaderField::Priority, numberText(md.Priority));
+    m_panel.showHeader(HeaderField::Persistence, numberText(md.Persistence));
+    m_panel.showHeader(HeaderField::ReplyToQMgr, fieldText(md.ReplyToQMgr));
+    m_panel.showHeader(HeaderField::UserIdentifier, fieldText(md.UserIdentifier));
+    m_panel.showHeader(HeaderField::PutApplName, fieldText(md.PutApplName));
+    m_panel.showHeader(HeaderField::PutDate, fieldText(md.PutDate));
+    m_panel.showHeader(HeaderField::PutTime, fieldText(md.PutTime));
+    m_panel.showText(Display::MessageData, QString());
     // At most the first kBufferSize bytes of a longer message; beyond the data, Buffer holds only
     // the blanks that it was filled with before the get. Only blanks are trimmed, not the other
     // white space: a CR or LF at the end of the data stays on show.
     const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
-    m_panel.setText(Control::txtBrowse,
-                    fromHostBytes(files::withoutBlanksAround(m_state.Buffer.left(shown))));
-    m_panel.setText(Control::Length, QString::number(m_state.DataLength));
+    m_panel.showText(Display::MessageData,
+                     fromHostBytes(files::withoutBlanksAround(m_state.Buffer.left(shown))));
+    m_panel.showText(Display::MessageLength, QString::number(m_state.DataLength));
 }
 
 void Relay::logMessage()
@@ -473,7 +539,7 @@ void Relay::logMessage()
         return;
     // Kept where standard error is kept, so that the record of the message is not lost.
     files::ActivityLog::writeToStandardError(line);
-    m_panel.setText(Control::Label5, stamped("Log write bad "));
+    showAlert(stamped("Log write bad "));
 }
 
 QString Relay::stamped(const char* text) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ClearSteps.h"
 #include "engine/NumberText.h"
 #include "engine/RelayState.h"
 #include "files/ActivityLog.h"
@@ -16,14 +17,16 @@ struct Settings;
 
 namespace engine {
 
+class ClearSchedule;
 class Clock;
 class DailyClear;
 class RelayPanel;
 
-// The relay engine: its state, the Start and Stop commands, the monitoring tick and the clear
-// tick. It reads and writes the window only through the RelayPanel and reaches the queue manager
-// only through the Mqi, so every relay behaviour runs headless.
-class Relay {
+// The relay engine: its state, the Start and Stop commands, the monitoring tick and its steps on
+// the source and target queues; the clear tick goes to the DailyClear, which reaches the relay
+// through ClearSteps alone. It reads and writes the window only through the RelayPanel and reaches
+// the queue manager only through the Mqi, so every relay behaviour runs headless.
+class Relay final : private ClearSteps {
 public:
     Relay(RelayPanel& panel, const mq::Mqi& mqi, const Clock& clock);
     ~Relay();
@@ -34,49 +37,56 @@ public:
     // are none), the clear timer disarmed, and Start when the settings ask for the auto start.
     void load(const std::optional<files::Settings>& settings);
 
-    void start(); // click on cmdStart; also the auto start and the daily clear
-    void stop();  // click on cmdStop; also the steps that give up
+    void start() override; // the Start command; also the auto start and the daily clear
+    void stop() override;  // the Stop command; also the steps that give up
 
     void monitoringTick();
     void clearTick();
 
     // Timer expiries, forwarded by the window. An expiry that falls due while Start, Stop, a tick
     // or a hint box is running starts nothing.
-    void timer1Expired();
-    void timer2Expired();
+    void monitoringTimerExpired();
+    void clearTimerExpired();
 
     const RelayState& state() const { return m_state; }
+    const ClearSchedule& clearSchedule() const;
 
 private:
-    // The daily clear stops and starts the relay and connects as its steps do.
-    friend class DailyClear;
     class Busy;
     struct Target;
     // Whether a Stop appends its STOP line: not after a Start that failed before its START line.
     enum class StopLine { Write, Skip };
 
+    static const Target kTarget1;
+    static const Target kTarget2;
+
     void stop(StopLine stopLine);
     void appendStopLine();
+    void startFailed(const char* alert, StopLine stopLine);
 
     void OpenSourceQueue();
     // Returns the MQGET completion code: a message was browsed or got unless it is MQCC_FAILED.
     mq::MQLONG GetSourceMessage();
     void CloseSourceAndDisconnect();
-    bool PutToTarget1();
-    void PutToTarget2();
+    // Whether the put was made, with MQCC_OK.
+    bool PutToTarget(const Target& target);
+    void PurgeTarget2() override;
+    void showClearAlert(const QString& alert) override;
 
-    // The put's completion code, or nothing when no put was made.
-    std::optional<mq::MQLONG> putToTarget(const Target& target);
     void connectIfNeeded(const char* alert);
+    // One MQGET on Hobj into Buffer, which is first filled with bufferLength blanks.
+    void getIntoBuffer(mq::MQLONG options, mq::MQLONG bufferLength, mq::MQMD& md,
+                       mq::MQLONG& compCode, mq::MQLONG& reason);
     void disarmTimers();
+    void showAlert(const QString& text);
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
-    void showHeader(const mq::MQMD& md);
+    // The browsed or got message: its header fields, data and length.
+    void showMessage(const mq::MQMD& md);
     // The record of the browsed message, written once target 1 holds its copy.
     void logMessage();
     // A fixed text followed by DateTimeText: the alert and state lines.
     QString stamped(const char* text) const;
     QByteArray dateTime() const;
-    void startFailed(const char* alert, StopLine stopLine);
 
     RelayPanel& m_panel;
     const mq::Mqi& m_mqi;
@@ -87,8 +97,6 @@ private:
     // The descriptor of the message that the tick's browse found: its get removes that one only
     // (by its MsgId), and its record is made from it.
     mq::MQMD m_browsed = mq::MQMD_DEFAULT;
-    // The result line of a basic put that failed, shown again after the Stop that it causes.
-    QString m_basicPutResult;
     // How many of Start, Stop and the ticks are running: timer expiries start nothing meanwhile.
     int m_busy = 0;
 };

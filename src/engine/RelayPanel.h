@@ -2,58 +2,80 @@
 
 #include <QString>
 
+#include <array>
+
 namespace engine {
 
-// The controls of the main window that the engine reads or writes, under the window's own names.
-enum class Control {
-    txtQueue,
-    txtQueue1,
-    txtQueue2,
-    monInterval,
-    cleartime,
-    txtlogpath,
-    txtlogcopypath,
-    Check1,
-    cmdStart,
-    cmdStop,
-    Label5,
-    Label6,
-    cboAPIRC,
-    listLog1,
-    listLog2,
-    listLog3,
-    listLog4,
-    listLog5,
-    listLog6,
-    listLog7,
-    listLog8,
-    listLog9,
-    txtBrowse,
-    Length,
-    mnuExit,
+// What the operator types, and the engine reads when a step needs it.
+enum class Field {
+    SourceQueue,
+    Target1Queue,
+    Target2Queue,
+    MonitoringInterval,
+    ClearTime,
+    LogPath,
+    LogCopyPath,
 };
 
-enum class Timer { Timer1, Timer2 };
+inline constexpr std::array kFields = {
+    Field::SourceQueue, Field::Target1Queue, Field::Target2Queue, Field::MonitoringInterval,
+    Field::ClearTime,   Field::LogPath,      Field::LogCopyPath};
 
-// "txtQueue", "Label5", ...: the objectName of the control in the window.
-const char* controlName(Control control);
-const char* timerName(Timer timer);
+// What the engine shows of its own work.
+enum class Display {
+    AlertLine,      // an alert and its time, or the message count
+    StateLine,      // the state of the last tick and its time
+    LastCallResult, // the result line of the last MQI call
+    MessageData,    // the data of the last message got
+    MessageLength,  // its length
+};
 
-// The main window as the engine sees it. The window implements it with its widgets; engine tests
-// implement it with a plain map. Texts are the window's display texts; the engine converts them to
-// and from the host's single-byte code page (HostText).
+// The header fields of the last message got, as the MQMD names them.
+enum class HeaderField {
+    CodedCharSetId,
+    Format,
+    Priority,
+    Persistence,
+    ReplyToQMgr,
+    UserIdentifier,
+    PutApplName,
+    PutDate,
+    PutTime,
+};
+
+inline constexpr std::array kHeaderFields = {
+    HeaderField::CodedCharSetId, HeaderField::Format,      HeaderField::Priority,
+    HeaderField::Persistence,    HeaderField::ReplyToQMgr, HeaderField::UserIdentifier,
+    HeaderField::PutApplName,    HeaderField::PutDate,     HeaderField::PutTime};
+
+// What the engine enables while the relay is idle and disables while it runs, or the reverse:
+// the two commands, and the auxiliary disconnect switch (no puts to target 2, no message lines).
+enum class Command { Start, Stop, AuxiliaryDisconnect };
+
+// The monitoring timer, whose expiries run the ticks, and the clear timer.
+enum class Timer { Monitoring, Clear };
+
+// The main window as the engine sees it: the engine reads what the operator typed and shows its
+// results, each by its role; the window maps the roles to its controls. Engine tests implement it
+// with a plain map. The engine keeps what it decided itself: it never reads back what it showed.
+// Texts are display texts; the engine converts them to and from the host's single-byte code page
+// (HostText).
 class RelayPanel {
 public:
     virtual ~RelayPanel() = default;
 
-    virtual QString text(Control control) const = 0;
-    virtual void setText(Control control, const QString& text) = 0;
-    virtual void setEnabled(Control control, bool enabled) = 0;
-    // Check1 counts as ticked whenever its value is not "unticked".
-    virtual bool isTicked(Control control) const = 0;
+    virtual QString field(Field field) const = 0;
+    // The window's load and the start-up fill the fields as the operator would.
+    virtual void setField(Field field, const QString& text) = 0;
+    // Whether the auxiliary disconnect switch is ticked: any state but unticked counts.
+    virtual bool auxiliaryDisconnect() const = 0;
+
+    virtual void showText(Display display, const QString& text) = 0;
+    virtual void showHeader(HeaderField field, const QString& text) = 0;
+    virtual void setEnabled(Command command, bool enabled) = 0;
     // An interval above 0 arms the timer, 0 disarms it.
     virtual void setInterval(Timer timer, int milliseconds) = 0;
-    virtual void setFocus(Control control) = 0;
+    virtual void setFocus(Field field) = 0;
     // A modal box with the prompt and the title, an OK button only and no icon; returns when the
     // operator has closed it.
     virtual void showHint(const QString& prompt, const QString& title) = 0;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <span>
 
 namespace engine {
@@ -13,8 +14,9 @@ namespace engine {
 // attempted with a connection, NO after Stop or a failed open.
 enum class RunState { Empty, OK, NO };
 
-// The relay variables and the module state, shared by Start, Stop and the ticks. The names are
-// the relay's own.
+// The relay variables and the module state, shared by Start, Stop and the ticks. The capitalised
+// names are the relay's own; the others are what the engine decided and showed, kept here so that
+// it never reads them back from a panel.
 struct RelayState {
     static constexpr mq::MQLONG kBufferSize = 10000;
     // GetMode values: the MQGMO options of the source steps.
@@ -37,8 +39,15 @@ struct RelayState {
     RunState runState = RunState::Empty;
     mq::MQLONG GetMode = kRemove;
     bool BasicPutFailed = false;
-    bool ClearArmed = true;
     QString LogPath;
+
+    // What the alert line holds: an alert and its time, the message count, or nothing.
+    QString alertLine;
+    // The result line of the basic put that failed, shown again after the Stop that it causes.
+    QString basicPutResult;
+    // Why the log could not be opened, when the last Start failed with "Log file bad " (empty when
+    // the log opened but refused the line); nothing after any other Start.
+    std::optional<QString> logProblem;
 };
 
 } // namespace engine

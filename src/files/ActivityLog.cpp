@@ -6,11 +6,13 @@
 
 namespace files {
 
-bool ActivityLog::open(const QString& path)
+ActivityLog::Result ActivityLog::open(const QString& path)
 {
     close();
     m_file.setFileName(path);
-    return openAtPath();
+    if (openAtPath())
+        return {};
+    return {false, m_file.errorString()};
 }
 
 // Unbuffered, so that each write goes to the operating system at once and a write cut short
@@ -58,10 +60,13 @@ void ActivityLog::close()
     m_file.close();
 }
 
-bool ActivityLog::appendLine(const QString& path, const QByteArray& line)
+ActivityLog::Result ActivityLog::appendLine(const QString& path, const QByteArray& line)
 {
     ActivityLog log;
-    return log.open(path) && log.write(line);
+    Result result = log.open(path);
+    if (result && !log.write(line))
+        result.ok = false;
+    return result;
 }
 
 void ActivityLog::writeToStandardError(const QByteArray& line)

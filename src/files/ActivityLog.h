@@ -17,9 +17,17 @@ namespace files {
 // glued to the next one.
 class ActivityLog {
 public:
+    // How an open or a single-line append ended.
+    struct [[nodiscard]] Result {
+        bool ok = true;
+        // Why the file could not be opened, in the system's words; empty when it opened.
+        QString openProblem;
+        explicit operator bool() const { return ok; }
+    };
+
     // Opens the file at path for appending, creating it when missing, and keeps it open (closing
-    // whatever was open before). False when it cannot be opened.
-    bool open(const QString& path);
+    // whatever was open before).
+    Result open(const QString& path);
     bool isOpen() const;
     // Appends line + CR LF to the open file. The log follows its path: when the file there was
     // deleted or moved away since it was opened (by an operator, by logrotate), the line goes to a
@@ -28,8 +36,8 @@ public:
     // Closes the open file; nothing happens when none is open.
     void close();
 
-    // Open, append line + CR LF, close: the single-line writes. False when any of them failed.
-    static bool appendLine(const QString& path, const QByteArray& line);
+    // Open, append line + CR LF, close: the single-line writes. Not ok when any of them failed.
+    static Result appendLine(const QString& path, const QByteArray& line);
     // Writes line + CR LF to standard error, whole, and flushes it: the last place for a line
     // that no file could take.
     static void writeToStandardError(const QByteArray& line);

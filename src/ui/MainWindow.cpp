@@ -1,13 +1,14 @@
 #include "ui/MainWindow.h"
 
 #include "engine/Relay.h"
-#include "files/DefaultPaths.h"
+#include "engine/RelayDefaults.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogStyle.h"
 #include "ui/Geometry.h"
 #include "ui/HelpWindow.h"
 #include "ui/Icons.h"
 #include "ui/ModalDialogs.h"
+#include "ui/PanelRoles.h"
 #include "ui/PathField.h"
 
 #include <QAction>
@@ -29,6 +30,9 @@
 #include <utility>
 
 namespace ui {
+
+using engine::defaultText;
+using engine::Field;
 
 namespace {
 
@@ -118,18 +122,18 @@ MainWindow::MainWindow(QWidget* parent)
 
     QWidget* source = frame(client, "FraQMQD", "Source Queue");
     label(source, "lblQ", "Queue:");
-    QLineEdit* sourceQueue = textField(source, "txtQueue", "TEMP");
+    QLineEdit* sourceQueue = textField(source, "txtQueue", defaultText(Field::SourceQueue));
 
     // The caption in red; the label inside keeps the window text colour.
     QWidget* target1 = frame(client, "FraQMQD1", "Target Queue 1 (basic)");
     setColour(target1, QPalette::WindowText, Qt::red);
     setColour(label(target1, "Label1", "Queue:"), QPalette::WindowText,
               QApplication::palette().color(QPalette::WindowText));
-    QLineEdit* targetQueue1 = textField(target1, "txtQueue1", "TEMP_TAGET1");
+    QLineEdit* targetQueue1 = textField(target1, "txtQueue1", defaultText(Field::Target1Queue));
 
     QWidget* target2 = frame(client, "FraQMQD2", "Target Queue 2 (auxiliary)");
     label(target2, "Label2", "Queue:");
-    QLineEdit* targetQueue2 = textField(target2, "txtQueue2", "TEMP_TAGET2");
+    QLineEdit* targetQueue2 = textField(target2, "txtQueue2", defaultText(Field::Target2Queue));
 
     QWidget* browse = frame(client, "fraBrowse", "Message");
     label(browse, "lblLog", "      Message Header:");
@@ -147,9 +151,10 @@ MainWindow::MainWindow(QWidget* parent)
     setColour(label(browse, "Label5"), QPalette::WindowText, Qt::red);
 
     label(client, "Label3", "Log file path");
-    QLineEdit* logPath = pathField(client, "txtlogpath", files::defaultLogPath());
+    QLineEdit* logPath = pathField(client, "txtlogpath", defaultText(Field::LogPath));
     label(client, "Label4", "Monitoring interval (milliseconds):")->setWordWrap(true);
-    QLineEdit* interval = whiteTextField(client, "monInterval", "200");
+    QLineEdit* interval =
+        whiteTextField(client, "monInterval", defaultText(Field::MonitoringInterval));
     interval->setAlignment(Qt::AlignRight);
     auto* auxiliaryDisconnect = new QCheckBox("auxiliary disconnect", client);
     auxiliaryDisconnect->setObjectName("Check1");
@@ -158,11 +163,11 @@ MainWindow::MainWindow(QWidget* parent)
     auxiliaryDisconnect->setStyleSheet(
         QString("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
     label(client, "Label7", "Clear time");
-    QLineEdit* clearTime = whiteTextField(client, "cleartime", "7:00");
+    QLineEdit* clearTime = whiteTextField(client, "cleartime", defaultText(Field::ClearTime));
     clearTime->setAlignment(Qt::AlignRight);
     clearTime->setMaxLength(4);
     label(client, "Label8", "Log file copy path");
-    QLineEdit* logCopyPath = pathField(client, "txtlogcopypath", files::defaultLogCopyPath());
+    QLineEdit* logCopyPath = pathField(client, "txtlogcopypath", defaultText(Field::LogCopyPath));
 
     QLabel* state = label(client, "Label6");
     setColour(state, QPalette::WindowText, Qt::red);
@@ -194,7 +199,7 @@ MainWindow::MainWindow(QWidget* parent)
     helpMenu->addAction("&About", this, &MainWindow::showAbout)->setObjectName("mnuAbout");
 
     m_timer1 = ui::timer(this, "Timer1", 0);
-    m_timer2 = ui::timer(this, "Timer2", 60000);
+    m_timer2 = ui::timer(this, "Timer2", engine::kClearInterval);
     m_showTexts = new QTimer(this);
     m_showTexts->setSingleShot(true);
     connect(m_showTexts, &QTimer::timeout, this, &MainWindow::showPendingTexts);
@@ -231,19 +236,19 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::attach(engine::Relay& relay)
 {
-    connect(findChild<QPushButton*>("cmdStart"), &QPushButton::clicked, this,
-            [&relay] { relay.start(); });
-    connect(findChild<QPushButton*>("cmdStop"), &QPushButton::clicked, this,
-            [&relay] { relay.stop(); });
-    connect(m_timer1, &QTimer::timeout, this, [&relay] { relay.timer1Expired(); });
-    connect(m_timer2, &QTimer::timeout, this, [&relay] { relay.timer2Expired(); });
+    connect(qobject_cast<QPushButton*>(control(controlName(engine::Command::Start))),
+            &QPushButton::clicked, this, [&relay] { relay.start(); });
+    connect(qobject_cast<QPushButton*>(control(controlName(engine::Command::Stop))),
+            &QPushButton::clicked, this, [&relay] { relay.stop(); });
+    connect(m_timer1, &QTimer::timeout, this, [&relay] { relay.monitoringTimerExpired(); });
+    connect(m_timer2, &QTimer::timeout, this, [&relay] { relay.clearTimerExpired(); });
 }
 
-QObject* MainWindow::control(engine::Control control) const
+QObject* MainWindow::control(const char* name) const
 {
-    QObject*& object = m_controls[control];
+    QObject*& object = m_controls[QLatin1String(name)];
     if (!object) {
-        object = findChild<QObject*>(engine::controlName(control));
+        object = findChild<QObject*>(QLatin1String(name));
         Q_ASSERT(object);
     }
     return object;
@@ -251,19 +256,49 @@ QObject* MainWindow::control(engine::Control control) const
 
 QTimer* MainWindow::timer(engine::Timer timer) const
 {
-    return timer == engine::Timer::Timer1 ? m_timer1 : m_timer2;
+    return qobject_cast<QTimer*>(control(controlName(timer)));
 }
 
-QString MainWindow::text(engine::Control control) const
+QString MainWindow::field(engine::Field field) const
 {
-    QObject* object = this->control(control);
+    return text(controlName(field));
+}
+
+void MainWindow::setField(engine::Field field, const QString& text)
+{
+    setText(controlName(field), text);
+}
+
+void MainWindow::showText(engine::Display display, const QString& text)
+{
+    setText(controlName(display), text);
+}
+
+void MainWindow::showHeader(engine::HeaderField field, const QString& text)
+{
+    setText(controlName(field), text);
+}
+
+QString MainWindow::text(engine::Display display) const
+{
+    return text(controlName(display));
+}
+
+QString MainWindow::text(engine::HeaderField field) const
+{
+    return text(controlName(field));
+}
+
+QString MainWindow::text(const char* name) const
+{
+    QObject* object = control(name);
     const auto pending = m_pendingTexts.constFind(object);
     return pending != m_pendingTexts.cend() ? *pending : shownText(*object);
 }
 
-void MainWindow::setText(engine::Control control, const QString& text)
+void MainWindow::setText(const char* name, const QString& text)
 {
-    QObject* object = this->control(control);
+    QObject* object = control(name);
     // A header field ends at its first NUL, like the MQI's C strings: an unset ReplyToQMgr shows
     // as empty, not as 48 boxes.
     m_pendingTexts.insert(object,
@@ -310,14 +345,9 @@ void MainWindow::showPendingTexts()
     }
 }
 
-void MainWindow::setEnabled(engine::Control control, bool enabled)
+void MainWindow::setEnabled(engine::Command command, bool enabled)
 {
-    QObject* object = this->control(control);
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget) {
-        object->setProperty("enabled", enabled);
-        return;
-    }
+    auto* widget = qobject_cast<QWidget*>(control(controlName(command)));
     if (!enabled && widget == focusWidget()) {
         // Qt would pass the focus on along the tab order, into a text field with its text
         // selected, where the operator's next key would replace it. It goes to the control that
@@ -332,10 +362,11 @@ void MainWindow::setEnabled(engine::Control control, bool enabled)
     }
 }
 
-bool MainWindow::isTicked(engine::Control control) const
+bool MainWindow::auxiliaryDisconnect() const
 {
-    auto* box = qobject_cast<QCheckBox*>(this->control(control));
-    return box && box->checkState() != Qt::Unchecked;
+    auto* box =
+        qobject_cast<QCheckBox*>(control(controlName(engine::Command::AuxiliaryDisconnect)));
+    return box->checkState() != Qt::Unchecked;
 }
 
 void MainWindow::setInterval(engine::Timer timer, int milliseconds)
@@ -353,12 +384,11 @@ int MainWindow::interval(engine::Timer timer) const
     return t->isActive() ? t->interval() : 0;
 }
 
-void MainWindow::setFocus(engine::Control control)
+void MainWindow::setFocus(engine::Field field)
 {
-    if (auto* widget = qobject_cast<QWidget*>(this->control(control))) {
-        m_focusPending = false;
-        widget->setFocus();
-    }
+    auto* widget = qobject_cast<QWidget*>(control(controlName(field)));
+    m_focusPending = false;
+    widget->setFocus();
 }
 
 void MainWindow::showHint(const QString& prompt, const QString& title)

@@ -18,9 +18,9 @@ namespace ui {
 class AboutDialog;
 class HelpWindow;
 
-// frmRelay: the operator's panel. The relay engine reads its settings from the controls and
-// writes its results into them through RelayPanel; clicks on cmdStart and cmdStop and the
-// expiries of Timer1 and Timer2 go to the attached relay.
+// frmRelay: the operator's panel. The relay engine reads what the operator typed and shows its
+// results through RelayPanel, each by its role, which PanelRoles maps to the window's controls;
+// clicks on cmdStart and cmdStop and the expiries of Timer1 and Timer2 go to the attached relay.
 class MainWindow final : public QMainWindow, public engine::RelayPanel {
     Q_OBJECT
 public:
@@ -32,14 +32,19 @@ public:
 
     void attach(engine::Relay& relay);
 
-    QString text(engine::Control control) const override;
-    void setText(engine::Control control, const QString& text) override;
-    void setEnabled(engine::Control control, bool enabled) override;
-    bool isTicked(engine::Control control) const override;
+    QString field(engine::Field field) const override;
+    void setField(engine::Field field, const QString& text) override;
+    bool auxiliaryDisconnect() const override;
+    void showText(engine::Display display, const QString& text) override;
+    void showHeader(engine::HeaderField field, const QString& text) override;
+    void setEnabled(engine::Command command, bool enabled) override;
     void setInterval(engine::Timer timer, int milliseconds) override;
-    void setFocus(engine::Control control) override;
+    void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
 
+    // What a display shows, or the text that the engine set for it and that is still to be drawn.
+    QString text(engine::Display display) const;
+    QString text(engine::HeaderField field) const;
     // The interval of a running timer; 0 for a stopped one.
     int interval(engine::Timer timer) const;
 
@@ -56,8 +61,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QObject* control(engine::Control control) const;
+    // The control of a role, by the name that PanelRoles gives it.
+    QObject* control(const char* name) const;
     QTimer* timer(engine::Timer timer) const;
+    QString text(const char* name) const;
+    void setText(const char* name, const QString& text);
     static QString shownText(const QObject& control);
     void showPendingTexts();
     void showHelp();
@@ -70,8 +78,8 @@ private:
     QPointer<HelpWindow> m_help;
     QPointer<AboutDialog> m_about;
     bool m_closed = false;
-    // The engine's controls by name, found once.
-    mutable QHash<engine::Control, QObject*> m_controls;
+    // The controls of the engine's roles by name, found once.
+    mutable QHash<QLatin1String, QObject*> m_controls;
     // The texts that the engine set, shown once its step is done and at most once a frame
     // (kTextFrameMilliseconds): a step writes some controls several times (cboAPIRC once for each
     // MQI call, txtBrowse emptied before it is filled), a fast relay runs several steps a frame,

@@ -17,7 +17,7 @@
 
 namespace {
 
-using engine::Control;
+using engine::Field;
 
 class Clock final : public engine::Clock {
 public:
@@ -31,8 +31,8 @@ protected:
     {
         qputenv("XDG_STATE_HOME", scene.path().toLocal8Bit());
         panel = std::make_unique<app::HeadlessPanel>();
-        panel->setText(Control::txtlogpath, scene.path("relay.log"));
-        panel->setText(Control::txtlogcopypath, scene.path("copy.log"));
+        panel->setField(Field::LogPath, scene.path("relay.log"));
+        panel->setField(Field::LogCopyPath, scene.path("copy.log"));
         restarter = std::make_unique<app::Restarter>(*panel, 1);
         relay = std::make_unique<engine::Relay>(*restarter, mqi, clock);
         restarter->attach(*relay);
@@ -98,7 +98,7 @@ TEST_F(RestarterTest, TheDailyClearsOwnStopIsNotAFault)
     relay->start();
     QTest::qWait(0);
     clock.m_now.setTime(QTime(7, 0, 10));
-    relay->timer2Expired(); // the clear: Stop, copy, purge, Start in one step
+    relay->clearTimerExpired(); // the clear: Stop, copy, purge, Start in one step
     QTest::qWait(0);
     EXPECT_TRUE(QFile::exists(scene.path("copy.log"))) << "the clear ran";
     EXPECT_EQ(stops, std::vector<bool>{});

@@ -1,5 +1,7 @@
 #include "RelayFixture.h"
 
+#include "engine/ClearSchedule.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,9 @@
 #include <unistd.h>
 #endif
 
-using engine::Control;
-using engine::Timer;
+using engine::Command;
+using engine::Display;
+using engine::Field;
 
 namespace {
 
@@ -53,7 +56,8 @@ private:
 
 } // namespace
 
-// The relay running since 6:59:00 with an empty source queue; each clear tick is a Timer2 expiry.
+// The relay running since 6:59:00 with an empty source queue; each clear tick is an expiry of
+// the clear timer.
 class DailyClearTest : public RelayFixture {
 protected:
     void SetUp() override { startAt(QTime(6, 59)); }
@@ -62,17 +66,17 @@ protected:
     {
         clock.setTime(time);
         relay.start();
-        ASSERT_TRUE(panel.isEnabled(Control::cmdStop)) << panel.text(Control::Label5).toStdString();
+        ASSERT_TRUE(panel.isEnabled(Command::Stop)) << panel.text(Display::AlertLine).toStdString();
     }
     // A clear tick at the time; whether it emptied target queue 2 of the marker put before it.
     bool clearsAt(const QTime& time)
     {
         put(kTarget2, "marker");
         clock.setTime(time);
-        relay.timer2Expired();
+        relay.clearTimerExpired();
         return depth(kTarget2) == 0;
     }
-    QString copyPath() const { return panel.text(Control::txtlogcopypath); }
+    QString copyPath() const { return panel.field(Field::LogCopyPath); }
     QByteArray line(const char* text) const { return text + now().toLatin1() + "\r\n"; }
 };
 
@@ -93,12 +97,12 @@ class ClearMinuteTest : public DailyClearTest, public ::testing::WithParamInterf
 // caught up, in the tests after the table.
 TEST_P(ClearMinuteTest, ClearsOnlyInTheMinuteOfTheClearTime)
 {
-    panel.setText(Control::cleartime, QString::fromLatin1(GetParam().clearTime));
+    panel.setField(Field::ClearTime, QString::fromLatin1(GetParam().clearTime));
     EXPECT_EQ(clearsAt(GetParam().at), GetParam().clears);
     EXPECT_EQ(QFile::exists(copyPath()), GetParam().clears);
     expectRunning(200);
     // Outside the clear minute the clear is armed for the next one.
-    EXPECT_EQ(relay.state().ClearArmed, !GetParam().clears);
+    EXPECT_EQ(relay.clearSchedule().isArmed(), !GetParam().clears);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,11 +125,11 @@ TEST_F(DailyClearTest, ClearsOnceInItsMinuteAndAgainTheNextDay)
 {
     EXPECT_FALSE(clearsAt(QTime(6, 59, 59)));
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
-    EXPECT_FALSE(relay.state().ClearArmed);
+    EXPECT_FALSE(relay.clearSchedule().isArmed());
     EXPECT_FALSE(clearsAt(QTime(7, 0, 30)));
     EXPECT_FALSE(clearsAt(QTime(7, 0, 59)));
     EXPECT_FALSE(clearsAt(QTime(7, 1, 0)));
-    EXPECT_TRUE(relay.state().ClearArmed);
+    EXPECT_TRUE(relay.clearSchedule().isArmed());
     EXPECT_FALSE(clearsAt(QTime(19, 0, 0)));
     clock.advance(12 * 3600);
     EXPECT_TRUE(clearsAt(QTime(7, 0, 10)));
@@ -138,7 +142,7 @@ TEST_F(DailyClearTest, AMissedClearMinuteIsCaughtUpOnceByTheNextClearTick)
 {
     EXPECT_TRUE(clearsAt(QTime(7, 1, 0)));
     EXPECT_TRUE(QFile::exists(copyPath()));
-    EXPECT_TRUE(relay.state().ClearArmed);
+    EXPECT_TRUE(relay.clearSchedule().isArmed());
     EXPECT_FALSE(clearsAt(QTime(7, 2, 0)));
     EXPECT_FALSE(clearsAt(QTime(23, 59, 0)));
     expectRunning(200);
@@ -169,17 +173,17 @@ TEST_F(DailyClearTest, AClearMinutePassedUnderAHintBoxIsCaughtUpByTheNextStart)
 {
     put(kTarget2, "marker");
     put(kSource, "held up");
-    panel.setText(Control::txtQueue1, "NO_SUCH_QUEUE");
+    panel.setField(Field::Target1Queue, "NO_SUCH_QUEUE");
     panel.whileHintOpen = [&] {
         clock.setTime(QTime(7, 3));
-        relay.timer2Expired(); // falls due while the box is open: starts nothing
+        relay.clearTimerExpired(); // falls due while the box is open: starts nothing
     };
-    relay.timer1Expired();
+    relay.monitoringTimerExpired();
     expectIdle();
     ASSERT_FALSE(QFile::exists(copyPath()));
 
     panel.whileHintOpen = nullptr;
-    panel.setText(Control::txtQueue1, QString::fromStdString(kTarget1));
+    panel.setField(Field::Target1Queue, QString::fromStdString(kTarget1));
     startAt(QTime(7, 10));
     EXPECT_TRUE(QFile::exists(copyPath()));
     EXPECT_EQ(depth(kTarget2), 0);
@@ -223,13 +227,13 @@ TEST_F(DailyClearTest, TheCopyEndsWithTheStopLineAndTheNewLogBeginsWithTheStart)
 {
     const QByteArray started = logBytes();
     put(kSource, "one message");
-    relay.timer1Expired();
+    relay.monitoringTimerExpired();
     ASSERT_EQ(depth(kSource), 0);
     const QByteArray relayed = logBytes();
     writeFile(copyPath(), "the day before\r\n");
 
     clock.setTime(QTime(7, 0, 0));
-    relay.timer2Expired();
+    relay.clearTimerExpired();
 
     EXPECT_EQ(fileContents(copyPath()), relayed + line("STOP EXECUTION with logging "));
     EXPECT_TRUE(relayed.startsWith(started));
@@ -237,7 +241,7 @@ TEST_F(DailyClearTest, TheCopyEndsWithTheStopLineAndTheNewLogBeginsWithTheStart)
     expectRunning(200);
 }
 
-TEST_F(DailyClearTest, TargetTwoIsEmptiedWithCheck1TickedAndLongMessagesToo)
+TEST_F(DailyClearTest, TargetTwoIsEmptiedWithAuxiliaryDisconnectTickedAndLongMessagesToo)
 {
     relay.stop();
     panel.setTicked(true);
@@ -247,7 +251,7 @@ TEST_F(DailyClearTest, TargetTwoIsEmptiedWithCheck1TickedAndLongMessagesToo)
     put(kTarget1, "stays");
 
     clock.setTime(QTime(7, 0, 0));
-    relay.timer2Expired();
+    relay.clearTimerExpired();
 
     EXPECT_EQ(depth(kTarget2), 0);
     EXPECT_EQ(depth(kTarget1), 1);
@@ -261,7 +265,7 @@ TEST_F(DailyClearTest, TargetTwoIsEmptiedWithCheck1TickedAndLongMessagesToo)
 // purge finds no queue and empties nothing, and the relay goes on.
 TEST_F(DailyClearTest, ALeadingBlankInTheTargetTwoNameEmptiesNothing)
 {
-    panel.setText(Control::txtQueue2, QStringLiteral(" TEMP_TAGET2"));
+    panel.setField(Field::Target2Queue, QStringLiteral(" TEMP_TAGET2"));
     EXPECT_FALSE(clearsAt(QTime(7, 0, 0)));
     EXPECT_EQ(depth(kTarget2), 1);
     EXPECT_TRUE(QFile::exists(copyPath()));
@@ -286,18 +290,18 @@ TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
     writeFile(earlierCopy, "the day before\r\n");
     switch (GetParam()) {
     case CopyFault::CopyFolderMissing:
-        panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
+        panel.setField(Field::LogCopyPath, path("missing/twinfeed_old.log"));
         break;
-    case CopyFault::SamePath: panel.setText(Control::txtlogcopypath, logPath()); break;
+    case CopyFault::SamePath: panel.setField(Field::LogCopyPath, logPath()); break;
     case CopyFault::SameFileOtherSpelling:
-        panel.setText(Control::txtlogcopypath, path("./twinfeed.log"));
+        panel.setField(Field::LogCopyPath, path("./twinfeed.log"));
         break;
     }
     const QByteArray before = logBytes();
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log copy bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log copy bad "));
     EXPECT_EQ(fileContents(earlierCopy), "the day before\r\n");
     EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
                               line("START EXECUTION with logging "));
@@ -308,14 +312,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest,
                          ::testing::Values(CopyFault::CopyFolderMissing, CopyFault::SamePath,
                                            CopyFault::SameFileOtherSpelling));
 
-// A failed copy stays on show when the clear's Start then fails too: in Label5 when that Start left
-// it empty, else in Label6 beside the Start's own alert.
+// A failed copy stays on show when the clear's Start then fails too: in the alert line when that
+// Start left it empty, else in the state line beside the Start's own alert.
 struct RestartFailure {
     const char* name;
-    Control field;
+    Field field;
     const char* text;
-    const char* label5;
-    const char* label6; // nullptr: left empty
+    const char* alertLine;
+    const char* stateLine; // nullptr: left empty
 };
 
 class CopyAlertTest : public DailyClearTest,
@@ -323,22 +327,22 @@ class CopyAlertTest : public DailyClearTest,
 
 TEST_P(CopyAlertTest, StaysOnShowWhenTheRestartFails)
 {
-    panel.setText(Control::txtlogcopypath, path("missing/twinfeed_old.log"));
-    panel.setText(GetParam().field, GetParam().text);
+    panel.setField(Field::LogCopyPath, path("missing/twinfeed_old.log"));
+    panel.setField(GetParam().field, GetParam().text);
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     expectIdle();
-    EXPECT_EQ(panel.text(Control::Label5), stamped(GetParam().label5));
-    EXPECT_EQ(panel.text(Control::Label6),
-              GetParam().label6 ? stamped(GetParam().label6) : QString());
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped(GetParam().alertLine));
+    EXPECT_EQ(panel.text(Display::StateLine),
+              GetParam().stateLine ? stamped(GetParam().stateLine) : QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CopyAlertTest,
-    ::testing::Values(RestartFailure{"BadInterval", Control::monInterval, "fast",
+    ::testing::Values(RestartFailure{"BadInterval", Field::MonitoringInterval, "fast",
                                      "Monitoring interval bad ", "Log copy bad "},
-                      RestartFailure{"NoSource", Control::txtQueue, "NO_SUCH_QUEUE",
+                      RestartFailure{"NoSource", Field::SourceQueue, "NO_SUCH_QUEUE",
                                      "Log copy bad ", nullptr}),
     CaseName());
 
@@ -383,7 +387,7 @@ TEST_P(LinkedPathTest, StaysALinkWithTheFileAtItsTarget)
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
-    EXPECT_EQ(panel.text(Control::Label5), "");
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
     EXPECT_EQ(QFileInfo(logPath()).isSymLink(), GetParam().logIsALink);
     EXPECT_EQ(QFileInfo(copyPath()).isSymLink(), GetParam().copyIsALink);
     EXPECT_EQ(fileContents(copyPath()), before + line("STOP EXECUTION with logging "));
@@ -413,7 +417,7 @@ TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
     const QString logFolder = path("logs");
     ASSERT_TRUE(QDir(path()).mkdir("logs"));
     relay.stop();
-    panel.setText(Control::txtlogpath, logFolder + "/twinfeed.log");
+    panel.setField(Field::LogPath, logFolder + "/twinfeed.log");
     startAt(QTime(6, 59));
     UndeletableLog undeletable(logFolder + "/twinfeed.log");
     const QByteArray before = logBytes();
@@ -421,7 +425,7 @@ TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     undeletable.release();
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log delete bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log delete bad "));
     const QByteArray stopped = before + line("STOP EXECUTION with logging ");
     EXPECT_EQ(fileContents(copyPath()), stopped);
     EXPECT_EQ(logBytes(), stopped + line("START EXECUTION with logging "));

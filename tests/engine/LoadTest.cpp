@@ -1,12 +1,13 @@
 #include "RelayFixture.h"
 
+#include "engine/ClearSchedule.h"
 #include "engine/HostText.h"
 #include "files/Settings.h"
 
 #include <QDir>
 
-using engine::Control;
-using engine::Timer;
+using engine::Display;
+using engine::Field;
 
 namespace {
 
@@ -36,10 +37,10 @@ protected:
         for (const char* queue : {"SRC.Q", "TGT1.Q", "TGT2.Q"})
             ASSERT_EQ(admin().defineQueue(queue), mq::MQRC_NONE);
         // Texts that the load must replace, so that a kept one shows.
-        for (Control field : {Control::txtQueue, Control::txtQueue1, Control::txtQueue2})
-            panel.setText(field, QStringLiteral("TYPED"));
+        for (Field field : {Field::SourceQueue, Field::Target1Queue, Field::Target2Queue})
+            panel.setField(field, QStringLiteral("TYPED"));
     }
-    QByteArray field(Control control) const { return engine::toHostBytes(panel.text(control)); }
+    QByteArray field(Field field) const { return engine::toHostBytes(panel.field(field)); }
 };
 
 TEST_P(LoadTest, FillsTheQueueNamesAndStartsOnlyWhenAsked)
@@ -47,10 +48,10 @@ TEST_P(LoadTest, FillsTheQueueNamesAndStartsOnlyWhenAsked)
     const LoadCase& c = GetParam();
     relay.load(settingsFile(c.file));
 
-    EXPECT_EQ(field(Control::txtQueue), c.source);
-    EXPECT_EQ(field(Control::txtQueue1), c.target1);
-    EXPECT_EQ(field(Control::txtQueue2), c.target2);
-    EXPECT_TRUE(relay.state().ClearArmed);
+    EXPECT_EQ(field(Field::SourceQueue), c.source);
+    EXPECT_EQ(field(Field::Target1Queue), c.target1);
+    EXPECT_EQ(field(Field::Target2Queue), c.target2);
+    EXPECT_TRUE(relay.clearSchedule().isArmed());
     EXPECT_EQ(logBytes().startsWith("START EXECUTION with logging "), c.running);
     if (c.running) {
         expectRunning(200);
@@ -79,9 +80,9 @@ TEST_F(RelayFixture, AFailingAutoStartEndsIdle)
 {
     // The blanks stay in the source name, so the auto start finds no such queue.
     relay.load(settingsFile("settings_blanks_kept.ini"));
-    EXPECT_EQ(panel.text(Control::txtQueue), "  SRC Q  ");
-    EXPECT_EQ(panel.text(Control::txtQueue1), " TGT1.Q");
-    EXPECT_EQ(panel.text(Control::txtQueue2), "TGT2.Q\t ");
+    EXPECT_EQ(panel.field(Field::SourceQueue), "  SRC Q  ");
+    EXPECT_EQ(panel.field(Field::Target1Queue), " TGT1.Q");
+    EXPECT_EQ(panel.field(Field::Target2Queue), "TGT2.Q\t ");
     ASSERT_EQ(panel.hints().size(), 1u);
     expectIdle();
 }
@@ -90,8 +91,8 @@ TEST_F(RelayFixture, AnAutoStartWithABadIntervalEndsIdleAndSaysWhy)
 {
     for (const char* queue : {"SRC.Q", "TGT1.Q", "TGT2.Q"})
         ASSERT_EQ(admin().defineQueue(queue), mq::MQRC_NONE);
-    panel.setText(Control::monInterval, QStringLiteral("fast"));
+    panel.setField(Field::MonitoringInterval, QStringLiteral("fast"));
     relay.load(settingsFile("settings_avto_blanks.ini"));
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Monitoring interval bad "));
     expectIdle();
 }

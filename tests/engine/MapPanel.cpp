@@ -1,48 +1,60 @@
 #include "MapPanel.h"
 
+#include "engine/RelayDefaults.h"
+
 #include <QDir>
 
-using engine::Control;
+using engine::Command;
+using engine::Display;
+using engine::Field;
+using engine::HeaderField;
 using engine::Timer;
 
 MapPanel::MapPanel(const QString& logFolder)
-    : m_texts{{Control::txtQueue, QStringLiteral("TEMP")},
-              {Control::txtQueue1, QStringLiteral("TEMP_TAGET1")},
-              {Control::txtQueue2, QStringLiteral("TEMP_TAGET2")},
-              {Control::monInterval, QStringLiteral("200")},
-              {Control::cleartime, QStringLiteral("7:00")},
-              {Control::txtlogpath, QDir(logFolder).filePath(QStringLiteral("twinfeed.log"))},
-              {Control::txtlogcopypath,
-               QDir(logFolder).filePath(QStringLiteral("twinfeed_old.log"))}},
-      m_enabled{{Control::Check1, true},
-                {Control::cmdStart, true},
-                {Control::cmdStop, false},
-                {Control::mnuExit, true}},
-      m_intervals{{Timer::Timer1, 0}, {Timer::Timer2, 60000}}
+    : m_fields{{Field::LogPath, QDir(logFolder).filePath(QStringLiteral("twinfeed.log"))},
+               {Field::LogCopyPath, QDir(logFolder).filePath(QStringLiteral("twinfeed_old.log"))}},
+      m_enabled{
+          {Command::AuxiliaryDisconnect, true}, {Command::Start, true}, {Command::Stop, false}},
+      m_intervals{{Timer::Monitoring, 0}, {Timer::Clear, engine::kClearInterval}}
 {
+    // The window's defaults but for the log paths, which would be the user's own.
+    for (Field field : {Field::SourceQueue, Field::Target1Queue, Field::Target2Queue,
+                        Field::MonitoringInterval, Field::ClearTime})
+        m_fields[field] = engine::defaultText(field);
 }
 
-QString MapPanel::text(Control control) const
+QString MapPanel::field(Field field) const
 {
-    const auto found = m_texts.find(control);
-    return found == m_texts.end() ? QString() : found->second;
+    return m_fields.at(field);
 }
 
-void MapPanel::setText(Control control, const QString& text)
+void MapPanel::setField(Field field, const QString& text)
 {
-    m_texts[control] = text;
+    m_fields[field] = text;
+    written(std::nullopt, text);
+}
+
+void MapPanel::showText(Display display, const QString& text)
+{
+    m_displays[display] = text;
+    written(display, text);
+}
+
+void MapPanel::showHeader(HeaderField field, const QString& text)
+{
+    m_header[field] = text;
+    written(std::nullopt, text);
+}
+
+void MapPanel::written(std::optional<Display> display, const QString& text)
+{
     if (afterSetText)
-        afterSetText(control, text);
+        afterSetText(display, text);
 }
 
-void MapPanel::setEnabled(Control control, bool enabled)
+void MapPanel::setEnabled(Command command, bool enabled)
 {
-    m_enabled[control] = enabled;
-}
-
-bool MapPanel::isTicked(Control control) const
-{
-    return control == Control::Check1 && m_ticked;
+    m_enabled[command] = enabled;
 }
 
 void MapPanel::setInterval(Timer timer, int milliseconds)
@@ -50,9 +62,9 @@ void MapPanel::setInterval(Timer timer, int milliseconds)
     m_intervals[timer] = milliseconds;
 }
 
-void MapPanel::setFocus(Control control)
+void MapPanel::setFocus(Field field)
 {
-    m_focus = control;
+    m_focus = field;
 }
 
 void MapPanel::showHint(const QString& prompt, const QString& title)
@@ -62,9 +74,21 @@ void MapPanel::showHint(const QString& prompt, const QString& title)
         whileHintOpen();
 }
 
-bool MapPanel::isEnabled(Control control) const
+QString MapPanel::text(Display display) const
 {
-    const auto found = m_enabled.find(control);
+    const auto found = m_displays.find(display);
+    return found == m_displays.end() ? QString() : found->second;
+}
+
+QString MapPanel::text(HeaderField field) const
+{
+    const auto found = m_header.find(field);
+    return found == m_header.end() ? QString() : found->second;
+}
+
+bool MapPanel::isEnabled(Command command) const
+{
+    const auto found = m_enabled.find(command);
     return found != m_enabled.end() && found->second;
 }
 

@@ -20,32 +20,42 @@ public:
 
     explicit MapPanel(const QString& logFolder);
 
-    QString text(engine::Control control) const override;
-    void setText(engine::Control control, const QString& text) override;
-    void setEnabled(engine::Control control, bool enabled) override;
-    bool isTicked(engine::Control control) const override;
+    QString field(engine::Field field) const override;
+    void setField(engine::Field field, const QString& text) override;
+    bool auxiliaryDisconnect() const override { return m_ticked; }
+    void showText(engine::Display display, const QString& text) override;
+    void showHeader(engine::HeaderField field, const QString& text) override;
+    void setEnabled(engine::Command command, bool enabled) override;
     void setInterval(engine::Timer timer, int milliseconds) override;
-    void setFocus(engine::Control control) override;
+    void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
 
-    bool isEnabled(engine::Control control) const;
+    // What the engine last showed.
+    QString text(engine::Display display) const;
+    QString text(engine::HeaderField field) const;
+    bool isEnabled(engine::Command command) const;
     int interval(engine::Timer timer) const;
-    // The control that last received the focus, if any did.
-    std::optional<engine::Control> focus() const { return m_focus; }
+    // The field that last received the focus, if any did.
+    std::optional<engine::Field> focus() const { return m_focus; }
     void setTicked(bool ticked) { m_ticked = ticked; }
     // Every hint box shown, in order.
     const std::vector<Hint>& hints() const { return m_hints; }
 
     // The operator's answer to a hint box: runs while the box is open, before it is closed.
     std::function<void()> whileHintOpen;
-    // Runs after every text the engine writes, to act at a chosen moment inside a step.
-    std::function<void(engine::Control, const QString&)> afterSetText;
+    // Runs after every text the engine writes, to act at a chosen moment inside a step: with the
+    // display written, or with nothing for a header field or a field.
+    std::function<void(std::optional<engine::Display>, const QString&)> afterSetText;
 
 private:
-    std::map<engine::Control, QString> m_texts;
-    std::map<engine::Control, bool> m_enabled;
+    void written(std::optional<engine::Display> display, const QString& text);
+
+    std::map<engine::Field, QString> m_fields;
+    std::map<engine::Display, QString> m_displays;
+    std::map<engine::HeaderField, QString> m_header;
+    std::map<engine::Command, bool> m_enabled;
     std::map<engine::Timer, int> m_intervals;
     bool m_ticked = false;
-    std::optional<engine::Control> m_focus;
+    std::optional<engine::Field> m_focus;
     std::vector<Hint> m_hints;
 };

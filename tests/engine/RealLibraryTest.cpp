@@ -6,19 +6,19 @@
 
 #include <QFile>
 
-using engine::Control;
+using engine::Display;
 using namespace mq;
 
 namespace {
 
 struct LibraryCase {
     const char* name;
-    const char* faults;   // the library's control file: CALL REASON COUNT [SKIP] per line
-    qsizetype dataLength; // of the one message relayed
-    int ticks;            // monitoring ticks after Start
-    bool running;         // the relay afterwards; when stopped, a Start follows
-    std::int64_t target1; // copies on target 1 at the end: more than one when relayed again
-    const char* label5;   // a stamped alert left on show, or nullptr for the message count
+    const char* faults;    // the library's control file: CALL REASON COUNT [SKIP] per line
+    qsizetype dataLength;  // of the one message relayed
+    int ticks;             // monitoring ticks after Start
+    bool running;          // the relay afterwards; when stopped, a Start follows
+    std::int64_t target1;  // copies on target 1 at the end: more than one when relayed again
+    const char* alertLine; // a stamped alert left on show, or nullptr for the message count
 };
 
 } // namespace
@@ -49,8 +49,8 @@ TEST_P(RealLibrary, RelaysEveryMessageWithItsRecord)
 
     // A connection that did not come from a successful MQCONN is none: never -1 or a broken one.
     EXPECT_LE(relay.state().Hconn, 0);
-    EXPECT_EQ(panel.text(Control::Label5),
-              scenario.label5 ? stamped(scenario.label5) : QStringLiteral("Message N  1"));
+    EXPECT_EQ(panel.text(Display::AlertLine),
+              scenario.alertLine ? stamped(scenario.alertLine) : QStringLiteral("Message N  1"));
     if (!scenario.running) {
         expectIdle();
         EXPECT_EQ(depth(kSource), 1);

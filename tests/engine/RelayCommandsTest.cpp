@@ -7,7 +7,9 @@
 
 #include <limits>
 
-using engine::Control;
+using engine::Display;
+using engine::Field;
+using engine::HeaderField;
 using engine::RunState;
 using engine::Timer;
 using namespace mq;
@@ -20,7 +22,7 @@ TEST_F(RelayFixture, StartWithLoggingKeepsTheLogOpenUntilStop)
     const QByteArray started = "START EXECUTION with logging " + startedAt + "\r\n";
     EXPECT_EQ(logBytes(), started);
     // The open log follows no later change of the path field.
-    panel.setText(Control::txtlogpath, path("other.log"));
+    panel.setField(Field::LogPath, path("other.log"));
     put(kSource, "still to the first file");
     relay.monitoringTick();
     clock.advance(5);
@@ -44,12 +46,12 @@ TEST_P(RelayStopTwice, WritesASecondStopLineOnlyWithoutLogging)
     relay.start();
 
     relay.stop();
-    panel.setText(Control::Label5, "kept");
+    panel.showText(Display::AlertLine, "kept");
     relay.stop();
 
     expectIdle();
-    EXPECT_EQ(panel.text(Control::cboAPIRC), ""); // nothing was open: no call, no alert
-    EXPECT_EQ(panel.text(Control::Label5), "kept");
+    EXPECT_EQ(panel.text(Display::LastCallResult), ""); // nothing was open: no call, no alert
+    EXPECT_EQ(panel.text(Display::AlertLine), "kept");
     EXPECT_EQ(logBytes().count("STOP EXECUTION"), auxiliaryDisconnect ? 2 : 1);
 }
 
@@ -70,13 +72,13 @@ class RelayMonitoringInterval : public RelayFixture,
 TEST_P(RelayMonitoringInterval, IsAWholeNumberOfMillisecondsOrStartRefuses)
 {
     const IntervalCase& scenario = GetParam();
-    panel.setText(Control::monInterval, scenario.text);
+    panel.setField(Field::MonitoringInterval, scenario.text);
     put(kSource, "message");
 
     relay.start();
 
     if (scenario.interval < 0) {
-        EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
+        EXPECT_EQ(panel.text(Display::AlertLine), stamped("Monitoring interval bad "));
         expectIdle();
         EXPECT_EQ(depth(kSource), 1);
         EXPECT_EQ(depth(kTarget1), 0);
@@ -106,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RelayFixture, ABadIntervalWithoutLoggingLeavesTheLogUntouched)
 {
     panel.setTicked(true);
-    panel.setText(Control::monInterval, "fast");
+    panel.setField(Field::MonitoringInterval, "fast");
 
     relay.start();
 
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Monitoring interval bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Monitoring interval bad "));
     expectIdle();
     EXPECT_FALSE(QFile::exists(logPath()));
 }
@@ -128,12 +130,12 @@ TEST_P(RelayUnwritableLog, MakesStartRefuse)
 {
     const LogPathCase& scenario = GetParam();
     panel.setTicked(scenario.auxiliaryDisconnect);
-    panel.setText(Control::txtlogpath, QDir(path()).filePath(scenario.path));
+    panel.setField(Field::LogPath, QDir(path()).filePath(scenario.path));
     put(kSource, "message");
 
     relay.start();
 
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log file bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log file bad "));
     expectIdle();
     EXPECT_EQ(relay.state().runState, RunState::NO);
     EXPECT_EQ(depth(kSource), 1);
@@ -148,34 +150,68 @@ INSTANTIATE_TEST_SUITE_P(
                       LogPathCase{"FullDisk", "/dev/full", false}),
     CaseName());
 
+// Why the log could not be opened stays in the relay's state until the next Start, for a program
+// to report it.
+TEST_F(RelayFixture, AStartThatCannotOpenTheLogKeepsWhy)
+{
+    const QString missingFolder = path("missing/twinfeed.log");
+    QFile file(missingFolder);
+    ASSERT_FALSE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    const QString openable = logPath();
+    panel.setField(Field::LogPath, missingFolder);
+
+    relay.start();
+
+    ASSERT_TRUE(relay.state().logProblem);
+    EXPECT_EQ(*relay.state().logProblem, file.errorString());
+
+    panel.setField(Field::LogPath, openable);
+    relay.start();
+    expectRunning(200);
+    EXPECT_FALSE(relay.state().logProblem);
+}
+
+TEST_F(RelayFixture, ALogThatOpensButRefusesTheLineHasNoOpenProblem)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    panel.setField(Field::LogPath, "/dev/full");
+
+    relay.start();
+
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log file bad "));
+    EXPECT_EQ(relay.state().logProblem, QString());
+}
+
 TEST_F(RelayFixture, StopLeavesTheLastTickOnShowAndStartEmptiesMostOfIt)
 {
     put(kSource, "first run");
     relay.start();
     relay.stop();
 
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
-    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
-    EXPECT_EQ(panel.text(Control::txtBrowse), "first run");
-    EXPECT_EQ(panel.text(Control::Length), "9");
-    EXPECT_FALSE(panel.text(Control::listLog8).isEmpty());
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
+    EXPECT_EQ(panel.text(Display::MessageData), "first run");
+    EXPECT_EQ(panel.text(Display::MessageLength), "9");
+    EXPECT_FALSE(panel.text(HeaderField::PutDate).isEmpty());
     EXPECT_EQ(relay.state().MessageCount, 1);
 
     relay.start(); // nothing to relay
 
-    EXPECT_EQ(panel.text(Control::Label5), "");
-    EXPECT_EQ(panel.text(Control::Label6), "");
-    for (Control field : {Control::listLog1, Control::listLog2, Control::listLog3,
-                          Control::listLog4, Control::listLog5, Control::listLog6,
-                          Control::listLog7, Control::listLog8, Control::listLog9})
-        EXPECT_EQ(panel.text(field), "") << engine::controlName(field);
-    EXPECT_EQ(panel.text(Control::txtBrowse), "first run");
-    EXPECT_EQ(panel.text(Control::Length), "9");
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(panel.text(Display::StateLine), "");
+    for (HeaderField field :
+         {HeaderField::CodedCharSetId, HeaderField::Format, HeaderField::Priority,
+          HeaderField::Persistence, HeaderField::ReplyToQMgr, HeaderField::UserIdentifier,
+          HeaderField::PutApplName, HeaderField::PutDate, HeaderField::PutTime})
+        EXPECT_EQ(panel.text(field), "") << int(field);
+    EXPECT_EQ(panel.text(Display::MessageData), "first run");
+    EXPECT_EQ(panel.text(Display::MessageLength), "9");
     EXPECT_EQ(relay.state().MessageCount, 0);
 
     put(kSource, "second run");
     relay.monitoringTick();
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
 }
 
 TEST_F(RelayFixture, ATickAfterStopOnlyDisarmsTheTimers)
@@ -183,15 +219,15 @@ TEST_F(RelayFixture, ATickAfterStopOnlyDisarmsTheTimers)
     relay.start();
     relay.stop();
     put(kSource, "stays");
-    panel.setInterval(Timer::Timer1, 200);
-    panel.setInterval(Timer::Timer2, 60000);
+    panel.setInterval(Timer::Monitoring, 200);
+    panel.setInterval(Timer::Clear, 60000);
 
     relay.monitoringTick();
 
-    EXPECT_EQ(panel.interval(Timer::Timer1), 0);
-    EXPECT_EQ(panel.interval(Timer::Timer2), 0);
+    EXPECT_EQ(panel.interval(Timer::Monitoring), 0);
+    EXPECT_EQ(panel.interval(Timer::Clear), 0);
     EXPECT_EQ(depth(kSource), 1);
-    EXPECT_EQ(panel.text(Control::cboAPIRC), "");
+    EXPECT_EQ(panel.text(Display::LastCallResult), "");
 }
 
 TEST_F(RelayFixture, MessageCountStopsAtTheLargest32BitValue)
@@ -206,7 +242,7 @@ TEST_F(RelayFixture, MessageCountStopsAtTheLargest32BitValue)
 
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(relay.state().MessageCount, std::numeric_limits<MQLONG>::max());
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  2147483647");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  2147483647");
 }
 
 // Counts what the engine writes to the window while a timer expiry is delivered.
@@ -216,21 +252,21 @@ protected:
     {
         int writes = 0;
         auto previous = panel.afterSetText;
-        panel.afterSetText = [&](Control, const QString&) { ++writes; };
+        panel.afterSetText = [&](std::optional<Display>, const QString&) { ++writes; };
         delivery();
         panel.afterSetText = previous;
         return writes;
     }
     void deliverBothExpiries()
     {
-        relay.timer1Expired();
-        relay.timer2Expired();
+        relay.monitoringTimerExpired();
+        relay.clearTimerExpired();
     }
 };
 
 TEST_F(RelayTimerExpiry, StartsNothingWhileAHintBoxIsOpen)
 {
-    panel.setText(Control::txtQueue1, "NO_SUCH_QUEUE");
+    panel.setField(Field::Target1Queue, "NO_SUCH_QUEUE");
     put(kSource, "message");
     put(kSource, "another");
     int writes = -1;
@@ -249,8 +285,8 @@ TEST_F(RelayTimerExpiry, StartsNothingWhileATickRuns)
     put(kSource, "first");
     put(kSource, "second");
     int writes = -1;
-    panel.afterSetText = [&](Control control, const QString&) {
-        if (control == Control::Label6 && writes < 0)
+    panel.afterSetText = [&](std::optional<Display> display, const QString&) {
+        if (display == Display::StateLine && writes < 0)
             writes = writesDuring([&] { deliverBothExpiries(); });
     };
 
@@ -266,8 +302,8 @@ TEST_F(RelayTimerExpiry, StartsNothingWhileStartRuns)
     put(kSource, "only once");
     int writes = -1;
     // Start empties the alert line before it opens the source queue.
-    panel.afterSetText = [&](Control control, const QString&) {
-        if (control == Control::Label5 && writes < 0)
+    panel.afterSetText = [&](std::optional<Display> display, const QString&) {
+        if (display == Display::AlertLine && writes < 0)
             writes = writesDuring([&] { deliverBothExpiries(); });
     };
 
@@ -275,7 +311,7 @@ TEST_F(RelayTimerExpiry, StartsNothingWhileStartRuns)
 
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(depth(kTarget1), 1);
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
 }
 
 TEST_F(RelayTimerExpiry, NestedCallsStillRun)
@@ -283,8 +319,8 @@ TEST_F(RelayTimerExpiry, NestedCallsStillRun)
     // Stop called directly inside a tick is not held back: it is how the steps give up.
     relay.start();
     put(kSource, "message");
-    panel.afterSetText = [&](Control control, const QString& text) {
-        if (control == Control::Label5 && text.isEmpty())
+    panel.afterSetText = [&](std::optional<Display> display, const QString& text) {
+        if (display == Display::AlertLine && text.isEmpty())
             relay.stop();
     };
 

@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-using engine::Control;
+using engine::Display;
+using engine::HeaderField;
 using namespace mq;
 
 namespace {
@@ -59,26 +60,26 @@ TEST_F(RelayEndToEnd, RelaysAMessageToBothTargetsAndLogsIt)
     EXPECT_NE(fieldBytes(browse(kTarget1)[0].md.MsgId), fieldBytes(browse(kTarget2)[0].md.MsgId));
 
     expectRunning(200);
-    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
-    EXPECT_EQ(panel.text(Control::cboAPIRC), kDisconnected);
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
+    EXPECT_EQ(panel.text(Display::LastCallResult), kDisconnected);
     EXPECT_EQ(relay.state().GetMode, engine::RelayState::kRemove);
-    const std::pair<Control, QString> header[] = {
-        {Control::listLog1, engine::numberText(browsed.CodedCharSetId)},
-        {Control::listLog2, "MQSTR   "},
-        {Control::listLog3, " 7"},
-        {Control::listLog4, " 1"},
-        {Control::listLog5, engine::fromHostBytes(fieldBytes(browsed.ReplyToQMgr))},
-        {Control::listLog6, engine::fromHostBytes(fieldBytes(browsed.UserIdentifier))},
-        {Control::listLog7, engine::fromHostBytes(fieldBytes(browsed.PutApplName))},
-        {Control::listLog8, engine::fromHostBytes(fieldBytes(browsed.PutDate))},
-        {Control::listLog9, engine::fromHostBytes(fieldBytes(browsed.PutTime))},
-        {Control::txtBrowse, "Hello world"},
-        {Control::Length, "11"},
+    const std::pair<HeaderField, QString> header[] = {
+        {HeaderField::CodedCharSetId, engine::numberText(browsed.CodedCharSetId)},
+        {HeaderField::Format, "MQSTR   "},
+        {HeaderField::Priority, " 7"},
+        {HeaderField::Persistence, " 1"},
+        {HeaderField::ReplyToQMgr, engine::fromHostBytes(fieldBytes(browsed.ReplyToQMgr))},
+        {HeaderField::UserIdentifier, engine::fromHostBytes(fieldBytes(browsed.UserIdentifier))},
+        {HeaderField::PutApplName, engine::fromHostBytes(fieldBytes(browsed.PutApplName))},
+        {HeaderField::PutDate, engine::fromHostBytes(fieldBytes(browsed.PutDate))},
+        {HeaderField::PutTime, engine::fromHostBytes(fieldBytes(browsed.PutTime))},
     };
-    for (const auto& [control, text] : header)
-        EXPECT_EQ(panel.text(control), text) << engine::controlName(control);
-    EXPECT_EQ(panel.text(Control::listLog5).size(), 48);
+    for (const auto& [field, text] : header)
+        EXPECT_EQ(panel.text(field), text) << int(field);
+    EXPECT_EQ(panel.text(Display::MessageData), "Hello world");
+    EXPECT_EQ(panel.text(Display::MessageLength), "11");
+    EXPECT_EQ(panel.text(HeaderField::ReplyToQMgr).size(), 48);
 
     clock.advance(90);
     relay.stop();
@@ -102,7 +103,7 @@ TEST_F(RelayEndToEnd, WithAuxiliaryDisconnectOnlyTarget1IsFedAndNoMessageIsLogge
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(depth(kTarget1), 1);
     EXPECT_EQ(depth(kTarget2), 0);
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
     EXPECT_EQ(logBytes(), "START EXECUTION without logging " + startedAt.toLatin1() + "\r\n" +
                               "STOP EXECUTION without logging " + startedAt.toLatin1() + "\r\n");
 }
@@ -118,8 +119,8 @@ TEST_F(RelayEndToEnd, EachTickRelaysOneMessageInOrder)
     relay.monitoringTick();
     relay.monitoringTick(); // finds the queue empty
 
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  3");
-    EXPECT_EQ(panel.text(Control::txtBrowse), "third");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  3");
+    EXPECT_EQ(panel.text(Display::MessageData), "third");
     for (const std::string& target : {kTarget1, kTarget2}) {
         const std::vector<Message> copies = browse(target);
         ASSERT_EQ(copies.size(), 3u);
@@ -132,18 +133,18 @@ TEST_F(RelayEndToEnd, EachTickRelaysOneMessageInOrder)
 
 TEST_F(RelayEndToEnd, AnEmptySourceQueueChangesNoDisplay)
 {
-    panel.setText(Control::txtBrowse, "shown before");
-    panel.setText(Control::Length, "12");
+    panel.showText(Display::MessageData, "shown before");
+    panel.showText(Display::MessageLength, "12");
     relay.start();
     clock.advance(1);
     relay.monitoringTick();
 
-    EXPECT_EQ(panel.text(Control::Label5), "");
-    EXPECT_EQ(panel.text(Control::Label6), "");
-    EXPECT_EQ(panel.text(Control::listLog1), "");
-    EXPECT_EQ(panel.text(Control::txtBrowse), "shown before");
-    EXPECT_EQ(panel.text(Control::Length), "12");
-    EXPECT_EQ(panel.text(Control::cboAPIRC), kDisconnected);
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(panel.text(Display::StateLine), "");
+    EXPECT_EQ(panel.text(HeaderField::CodedCharSetId), "");
+    EXPECT_EQ(panel.text(Display::MessageData), "shown before");
+    EXPECT_EQ(panel.text(Display::MessageLength), "12");
+    EXPECT_EQ(panel.text(Display::LastCallResult), kDisconnected);
     EXPECT_EQ(depth(kTarget1), 0);
     expectRunning(200);
     EXPECT_FALSE(logBytes().contains("||"));
@@ -172,12 +173,12 @@ TEST_P(RelayMessageBytes, ReachBothTargetsAndTheLogUnchanged)
         EXPECT_TRUE(copies[0].data == data) << target << ": " << copies[0].data.size() << " bytes";
     }
     const QByteArray shown = data.left(10000);
-    EXPECT_EQ(panel.text(Control::Length), QString::number(data.size()));
-    EXPECT_EQ(panel.text(Control::txtBrowse), engine::fromHostBytes(withoutBlanksAround(shown)));
+    EXPECT_EQ(panel.text(Display::MessageLength), QString::number(data.size()));
+    EXPECT_EQ(panel.text(Display::MessageData), engine::fromHostBytes(withoutBlanksAround(shown)));
     EXPECT_TRUE(logBytes().endsWith('|' + shown + "||\r\r\n"));
     EXPECT_EQ(logBytes().count("||\r\r\n"), 1);
-    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
     expectRunning(200);
 }
 
@@ -239,8 +240,8 @@ TEST_F(RelayEndToEnd, AMessageThatTarget1RefusesStopsTheRelayWithItsReason)
 
     relay.start();
 
-    EXPECT_EQ(panel.text(Control::Label6), stamped("Basic put bad "));
-    EXPECT_EQ(panel.text(Control::cboAPIRC), "MQPUT: CompCode =  2, Reason Code =  2030");
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("Basic put bad "));
+    EXPECT_EQ(panel.text(Display::LastCallResult), "MQPUT: CompCode =  2, Reason Code =  2030");
     EXPECT_TRUE(relay.state().BasicPutFailed);
     expectIdle();
     const std::vector<Message> left = browse(kSource);
@@ -255,8 +256,8 @@ TEST_F(RelayEndToEnd, ATimerExpiryRunsATickWhenNothingElseRuns)
     relay.start();
     put(kSource, "by the timer");
 
-    relay.timer1Expired();
+    relay.monitoringTimerExpired();
 
     EXPECT_EQ(depth(kSource), 0);
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
 }

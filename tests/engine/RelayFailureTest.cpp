@@ -5,7 +5,9 @@
 
 #include <QFile>
 
-using engine::Control;
+using engine::Display;
+using engine::Field;
+using engine::HeaderField;
 using namespace mq;
 
 namespace {
@@ -20,11 +22,11 @@ const QString kSourceHint =
 // the source message removed only when target 1 received it.
 struct MissingTargetCase {
     const char* name;
-    Control field;
+    Field field;
     bool auxiliaryDisconnect;
     const char* prompt;
-    const char* label6;
-    const char* label5;
+    const char* stateLine;
+    const char* alertLine;
     std::int64_t sourceDepth;
     std::int64_t target1Depth;
 };
@@ -36,7 +38,7 @@ TEST_P(RelayMissingTarget, ShowsItsHintAndStops)
 {
     const MissingTargetCase& scenario = GetParam();
     panel.setTicked(scenario.auxiliaryDisconnect);
-    panel.setText(scenario.field, "NO_SUCH_QUEUE");
+    panel.setField(scenario.field, "NO_SUCH_QUEUE");
     put(kSource, "payload");
 
     relay.start();
@@ -47,8 +49,8 @@ TEST_P(RelayMissingTarget, ShowsItsHintAndStops)
     EXPECT_EQ(panel.focus(), scenario.field);
     expectIdle();
     EXPECT_FALSE(relay.state().BasicPutFailed);
-    EXPECT_EQ(panel.text(Control::Label6), stamped(scenario.label6));
-    EXPECT_EQ(panel.text(Control::Label5), stamped(scenario.label5));
+    EXPECT_EQ(panel.text(Display::StateLine), stamped(scenario.stateLine));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped(scenario.alertLine));
     EXPECT_EQ(depth(kSource), scenario.sourceDepth);
     EXPECT_EQ(depth(kTarget1), scenario.target1Depth);
     EXPECT_EQ(depth(kTarget2), 0);
@@ -59,24 +61,24 @@ INSTANTIATE_TEST_SUITE_P(
     Relay, RelayMissingTarget,
     ::testing::Values(
         MissingTargetCase{
-            "Target1", Control::txtQueue1, true,
+            "Target1", Field::Target1Queue, true,
             "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
             "Target1 bad ", "Target1 bad ", 1, 0},
         // After the Stop, the additional put connects again and finds the relay stopped.
         MissingTargetCase{
-            "Target1ThenTarget2", Control::txtQueue1, false,
+            "Target1ThenTarget2", Field::Target1Queue, false,
             "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
             "Target2 bad ", "Target2 bad ", 1, 0},
         // Target 1 has its copy, so the get still removes the message.
         MissingTargetCase{
-            "Target2", Control::txtQueue2, false,
+            "Target2", Field::Target2Queue, false,
             "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
             "All good ", "Target2 bad ", 0, 1}),
     CaseName());
 
 TEST_F(RelayFixture, AMessageLineAfterAStopInTheTickGoesInOnItsOwn)
 {
-    panel.setText(Control::txtQueue2, "NO_SUCH_QUEUE");
+    panel.setField(Field::Target2Queue, "NO_SUCH_QUEUE");
     const MQMD md = put(kSource, "after the stop");
     const QByteArray at = now().toLatin1();
 
@@ -94,15 +96,15 @@ TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
     const QString openLog = logPath();
     relay.start();
     put(kSource, "removed but not logged");
-    panel.setText(Control::txtQueue2, "NO_SUCH_QUEUE");
-    panel.setText(Control::txtlogpath, path("missing/twinfeed.log"));
+    panel.setField(Field::Target2Queue, "NO_SUCH_QUEUE");
+    panel.setField(Field::LogPath, path("missing/twinfeed.log"));
 
     relay.monitoringTick();
 
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(depth(kTarget1), 1);
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log write bad "));
-    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log write bad "));
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
     // The Stop closed the log at the first path; the line could go neither there nor to the new.
     EXPECT_TRUE(
         fileContents(openLog).endsWith("STOP EXECUTION with logging " + now().toLatin1() + "\r\n"));
@@ -111,19 +113,19 @@ TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
 
 TEST_F(RelayFixture, SourceQueueMissingAtStartLeavesTheRelayIdle)
 {
-    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
-    panel.setText(Control::Label5, "old alert");
-    panel.setText(Control::listLog3, " 5");
+    panel.setField(Field::SourceQueue, "NO_SUCH_QUEUE");
+    panel.showText(Display::AlertLine, "old alert");
+    panel.showHeader(HeaderField::Priority, " 5");
 
     relay.start();
 
     ASSERT_EQ(panel.hints().size(), 1u);
     EXPECT_EQ(panel.hints()[0].prompt, kSourceHint);
     EXPECT_EQ(panel.hints()[0].title, kHintTitle);
-    EXPECT_EQ(panel.focus(), Control::txtQueue);
+    EXPECT_EQ(panel.focus(), Field::SourceQueue);
     expectIdle();
-    EXPECT_EQ(panel.text(Control::Label5), "");
-    EXPECT_EQ(panel.text(Control::listLog3), "");
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(panel.text(HeaderField::Priority), "");
     EXPECT_EQ(relay.state().MessageCount, 0);
     // Logging on: no START line, and the STOP line finds no open log.
     EXPECT_FALSE(QFile::exists(logPath()));
@@ -131,7 +133,7 @@ TEST_F(RelayFixture, SourceQueueMissingAtStartLeavesTheRelayIdle)
 
 TEST_F(RelayFixture, SourceQueueMissingAtStartWithoutLoggingLeavesOnlyTheStopLine)
 {
-    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
+    panel.setField(Field::SourceQueue, "NO_SUCH_QUEUE");
     panel.setTicked(true);
 
     relay.start();
@@ -143,7 +145,7 @@ TEST_F(RelayFixture, SourceQueueGoneDuringARunShowsTheHintTwiceAndStops)
 {
     relay.start();
     put(kSource, "stays");
-    panel.setText(Control::txtQueue, "NO_SUCH_QUEUE");
+    panel.setField(Field::SourceQueue, "NO_SUCH_QUEUE");
 
     relay.monitoringTick();
 
@@ -199,8 +201,8 @@ TEST_P(RelayRefusingTarget, Target1StopsTheRelayAndKeepsTheSourceMessage)
     relay.start();
 
     EXPECT_TRUE(relay.state().BasicPutFailed);
-    EXPECT_EQ(panel.text(Control::Label6), stamped("Basic put bad "));
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Basic put bad "));
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("Basic put bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Basic put bad "));
     expectIdle();
     EXPECT_EQ(depth(kSource), 1);
     EXPECT_EQ(depth(kTarget1), GetParam().messagesAlreadyThere);
@@ -217,8 +219,8 @@ TEST_P(RelayRefusingTarget, Target2IsShownAndTheMessageIsRelayedAnyway)
     relay.start();
 
     EXPECT_FALSE(relay.state().BasicPutFailed);
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Additional put bad "));
-    EXPECT_EQ(panel.text(Control::Label6), stamped("All good "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Additional put bad "));
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
     EXPECT_EQ(relay.state().MessageCount, 1);
     expectRunning(200);
     EXPECT_EQ(depth(kSource), 0);
@@ -231,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(Relay, RelayRefusingTarget, kRefusals, CaseName());
 TEST_F(RelayFixture, AnotherReaderTakingTheBrowsedMessageMakesTheGetRemoveNothing)
 {
     relay.start();
-    panel.setText(Control::Label6, stamped("All good "));
+    panel.showText(Display::StateLine, stamped("All good "));
     put(kSource, "taken by the other reader");
     put(kSource, "next in line");
     // The window's alert line is emptied between the browse and the puts.
     bool taken = false;
-    panel.afterSetText = [&](Control control, const QString& text) {
-        if (control == Control::Label5 && text.isEmpty() && !taken)
+    panel.afterSetText = [&](std::optional<Display> display, const QString& text) {
+        if (display == Display::AlertLine && text.isEmpty() && !taken)
             taken = get(kSource).has_value();
     };
 
@@ -248,8 +250,8 @@ TEST_F(RelayFixture, AnotherReaderTakingTheBrowsedMessageMakesTheGetRemoveNothin
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].data, "next in line");
     EXPECT_EQ(browse(kTarget1).at(0).data, "taken by the other reader");
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Source get bad "));
-    EXPECT_EQ(panel.text(Control::Label6), "");
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Source get bad "));
+    EXPECT_EQ(panel.text(Display::StateLine), "");
     EXPECT_EQ(relay.state().MessageCount, 0);
     // Target 1 holds the message, so its record was written before the get.
     EXPECT_EQ(logBytes().count("||\r\r\n"), 1);
@@ -259,7 +261,7 @@ TEST_F(RelayFixture, AnotherReaderTakingTheBrowsedMessageMakesTheGetRemoveNothin
     relay.monitoringTick();
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(browse(kTarget1).at(1).data, "next in line");
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
     EXPECT_TRUE(logBytes().endsWith("|next in line||\r\r\n"));
 }
 
@@ -271,7 +273,7 @@ TEST_F(RelayFixture, AStoppedQueueManagerLeavesTheMessageForLater)
 
     relay.monitoringTick();
 
-    EXPECT_EQ(panel.text(Control::Label5), stamped("QM MQCONN bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("QM MQCONN bad "));
     EXPECT_EQ(relay.state().Hconn, 0);
     expectRunning(200); // a connection that fails stops nothing: the next tick tries again
     ASSERT_EQ(admin().startQueueManager(), MQRC_NONE);
@@ -282,7 +284,7 @@ TEST_F(RelayFixture, AStoppedQueueManagerLeavesTheMessageForLater)
 
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(depth(kTarget1), 1);
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  1");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
 }
 
 const std::string kLongName(48, 'Q');
@@ -291,7 +293,7 @@ const std::string kLongName(48, 'Q');
 // else); a name that does not fit in 48 characters, or holds a NUL, is refused, never cut.
 struct NameCase {
     const char* name;
-    Control field;
+    Field field;
     const char* text;
     std::string queue; // the queue the field is meant to name
     bool relayed;
@@ -305,9 +307,9 @@ TEST_P(RelayQueueName, NamesTheQueueOrNot)
     if (scenario.queue == kLongName) {
         ASSERT_EQ(admin().defineQueue(scenario.queue), MQRC_NONE);
     }
-    const std::string source = scenario.field == Control::txtQueue ? scenario.queue : kSource;
-    const std::string target1 = scenario.field == Control::txtQueue1 ? scenario.queue : kTarget1;
-    panel.setText(scenario.field, scenario.text);
+    const std::string source = scenario.field == Field::SourceQueue ? scenario.queue : kSource;
+    const std::string target1 = scenario.field == Field::Target1Queue ? scenario.queue : kTarget1;
+    panel.setField(scenario.field, scenario.text);
     put(source, "named");
 
     relay.start();
@@ -324,7 +326,7 @@ TEST_P(RelayQueueName, NamesTheQueueOrNot)
 
 TEST_F(RelayFixture, AQueueNameHoldingANulNamesNoQueue)
 {
-    panel.setText(Control::txtQueue, QString::fromLatin1("TEMP\0", 5));
+    panel.setField(Field::SourceQueue, QString::fromLatin1("TEMP\0", 5));
     put(kSource, "stays");
 
     relay.start();
@@ -338,16 +340,16 @@ TEST_F(RelayFixture, AQueueNameHoldingANulNamesNoQueue)
 INSTANTIATE_TEST_SUITE_P(
     Relay, RelayQueueName,
     ::testing::Values(
-        NameCase{"SourceLeadingBlank", Control::txtQueue, " TEMP", "TEMP", false},
-        NameCase{"SourceTrailingBlanks", Control::txtQueue, "TEMP   ", "TEMP", true},
-        NameCase{"SourceOf48", Control::txtQueue,
+        NameCase{"SourceLeadingBlank", Field::SourceQueue, " TEMP", "TEMP", false},
+        NameCase{"SourceTrailingBlanks", Field::SourceQueue, "TEMP   ", "TEMP", true},
+        NameCase{"SourceOf48", Field::SourceQueue,
                  "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", kLongName, true},
-        NameCase{"SourceOf48AndBlanks", Control::txtQueue,
+        NameCase{"SourceOf48AndBlanks", Field::SourceQueue,
                  "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ   ", kLongName, true},
-        NameCase{"SourceLongerThan48", Control::txtQueue,
+        NameCase{"SourceLongerThan48", Field::SourceQueue,
                  "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, false},
-        NameCase{"TargetBlanksAround", Control::txtQueue1, "  TEMP_TAGET1 ", "TEMP_TAGET1", true},
-        NameCase{"TargetTabIsNoBlank", Control::txtQueue1, "\tTEMP_TAGET1", "TEMP_TAGET1", false},
-        NameCase{"TargetLongerThan48", Control::txtQueue1,
+        NameCase{"TargetBlanksAround", Field::Target1Queue, "  TEMP_TAGET1 ", "TEMP_TAGET1", true},
+        NameCase{"TargetTabIsNoBlank", Field::Target1Queue, "\tTEMP_TAGET1", "TEMP_TAGET1", false},
+        NameCase{"TargetLongerThan48", Field::Target1Queue,
                  "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ_MORE", kLongName, false}),
     CaseName());

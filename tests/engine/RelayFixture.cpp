@@ -31,7 +31,7 @@ RelayFixture::RelayFixture(const std::string& libraryPath)
 
 QString RelayFixture::logPath() const
 {
-    return panel.text(engine::Control::txtlogpath);
+    return panel.field(engine::Field::LogPath);
 }
 
 QByteArray RelayFixture::fileContents(const QString& path)
@@ -47,18 +47,18 @@ QString RelayFixture::now() const
 
 void RelayFixture::expectIdle() const
 {
-    EXPECT_TRUE(panel.isEnabled(engine::Control::cmdStart));
-    EXPECT_FALSE(panel.isEnabled(engine::Control::cmdStop));
-    EXPECT_TRUE(panel.isEnabled(engine::Control::Check1));
-    EXPECT_EQ(panel.interval(engine::Timer::Timer1), 0);
-    EXPECT_EQ(panel.interval(engine::Timer::Timer2), 0);
+    EXPECT_TRUE(panel.isEnabled(engine::Command::Start));
+    EXPECT_FALSE(panel.isEnabled(engine::Command::Stop));
+    EXPECT_TRUE(panel.isEnabled(engine::Command::AuxiliaryDisconnect));
+    EXPECT_EQ(panel.interval(engine::Timer::Monitoring), 0);
+    EXPECT_EQ(panel.interval(engine::Timer::Clear), 0);
 }
 
 void RelayFixture::expectRunning(int monitoringInterval) const
 {
-    EXPECT_FALSE(panel.isEnabled(engine::Control::cmdStart));
-    EXPECT_TRUE(panel.isEnabled(engine::Control::cmdStop));
-    EXPECT_FALSE(panel.isEnabled(engine::Control::Check1));
-    EXPECT_EQ(panel.interval(engine::Timer::Timer1), monitoringInterval);
-    EXPECT_EQ(panel.interval(engine::Timer::Timer2), 60000);
+    EXPECT_FALSE(panel.isEnabled(engine::Command::Start));
+    EXPECT_TRUE(panel.isEnabled(engine::Command::Stop));
+    EXPECT_FALSE(panel.isEnabled(engine::Command::AuxiliaryDisconnect));
+    EXPECT_EQ(panel.interval(engine::Timer::Monitoring), monitoringInterval);
+    EXPECT_EQ(panel.interval(engine::Timer::Clear), 60000);
 }

@@ -13,7 +13,7 @@
 #include <sys/resource.h>
 #endif
 
-using engine::Control;
+using engine::Display;
 using namespace mq;
 
 class RelayLog : public RelayFixture {
@@ -36,8 +36,8 @@ TEST_F(RelayLog, TheRecordIsWrittenBeforeTheRemovingGet)
     int puts = 0;
     std::optional<QByteArray> logAtTheGet;
     std::int64_t sourceAtTheGet = -1;
-    panel.afterSetText = [&](Control control, const QString& text) {
-        if (control != Control::cboAPIRC)
+    panel.afterSetText = [&](std::optional<Display> display, const QString& text) {
+        if (display != Display::LastCallResult)
             return;
         if (text.startsWith("MQPUT"))
             ++puts;
@@ -100,7 +100,7 @@ TEST_F(RelayLog, ADeletedLogIsFollowedByANewFileAtItsPath)
     relay.stop();
 
     EXPECT_EQ(logBytes(), record(md, "after the delete") + line("STOP EXECUTION with logging "));
-    EXPECT_EQ(panel.text(Control::Label5), "Message N  2");
+    EXPECT_EQ(panel.text(Display::AlertLine), "Message N  2");
 }
 
 TEST_F(RelayLog, AMovedLogKeepsItsLinesAndANewFileTakesTheNext)
@@ -138,7 +138,7 @@ TEST_F(RelayLog, ALineThatNoFileTakesGoesToStandardError)
     EXPECT_TRUE(
         QByteArray::fromStdString(stderrText).endsWith(record(md, "kept on standard error")))
         << stderrText;
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log write bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log write bad "));
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(fileContents(path("old.log")), before);
 
@@ -164,10 +164,10 @@ TEST_F(RelayLog, ARecordCutShortLeavesNoPartOfItInTheFile)
     // removing get, so that the queue manager's own store keeps working.
     std::optional<FileSizeLimit> full;
     int puts = 0;
-    panel.afterSetText = [&](Control control, const QString& text) {
-        if (control == Control::cboAPIRC && text.startsWith("MQPUT") && ++puts == 2)
+    panel.afterSetText = [&](std::optional<Display> display, const QString& text) {
+        if (display == Display::LastCallResult && text.startsWith("MQPUT") && ++puts == 2)
             full.emplace(static_cast<rlim_t>(before.size() + 100));
-        else if (full && (control == Control::Label5 || control == Control::cboAPIRC))
+        else if (full && (display == Display::AlertLine || display == Display::LastCallResult))
             full.reset();
     };
     testing::internal::CaptureStderr();
@@ -179,7 +179,7 @@ TEST_F(RelayLog, ARecordCutShortLeavesNoPartOfItInTheFile)
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(logBytes(), before);
     EXPECT_EQ(QByteArray::fromStdString(stderrText), record(cut, longData));
-    EXPECT_EQ(panel.text(Control::Label5), stamped("Log write bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log write bad "));
 
     const MQMD next = put(kSource, "fits again");
     relay.monitoringTick();

@@ -83,6 +83,27 @@ TEST_F(ActivityLogTest, FailuresAreReported)
     EXPECT_EQ(contents(m_path), "");
 }
 
+// A file that cannot be opened: the open and the single-line write say why, as the system does.
+TEST_F(ActivityLogTest, AnOpenThatFailsSaysWhy)
+{
+    const QString missingFolder = m_dir.filePath("missing/twinfeed.log");
+    QFile file(missingFolder);
+    ASSERT_FALSE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+
+    files::ActivityLog log;
+    const files::ActivityLog::Result opened = log.open(missingFolder);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.openProblem, file.errorString());
+    const files::ActivityLog::Result appended =
+        files::ActivityLog::appendLine(missingFolder, "line");
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(appended.openProblem, file.errorString());
+
+    const files::ActivityLog::Result reopened = log.open(m_path);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(reopened.openProblem, "");
+}
+
 // A full disk: the write that cannot be stored reports failure instead of being lost silently.
 TEST_F(ActivityLogTest, AWriteTheDiskRefusesFails)
 {
@@ -91,7 +112,9 @@ TEST_F(ActivityLogTest, AWriteTheDiskRefusesFails)
     files::ActivityLog log;
     ASSERT_TRUE(log.open("/dev/full"));
     EXPECT_FALSE(log.write("line"));
-    EXPECT_FALSE(files::ActivityLog::appendLine("/dev/full", "line"));
+    const files::ActivityLog::Result appended = files::ActivityLog::appendLine("/dev/full", "line");
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(appended.openProblem, "") << "it opened: only the write failed";
 }
 
 } // namespace

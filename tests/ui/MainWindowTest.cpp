@@ -2,6 +2,7 @@
 
 #include "files/DefaultPaths.h"
 #include "ui/Geometry.h"
+#include "ui/PanelRoles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -17,7 +19,8 @@
 
 #include <cstring>
 
-using engine::Control;
+using engine::Field;
+using engine::HeaderField;
 using engine::Timer;
 
 namespace {
@@ -86,43 +89,54 @@ class MainWindowTest : public WindowFixture {};
 
 TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
 {
-    EXPECT_EQ(interval(Timer::Timer1), 0);
-    EXPECT_EQ(interval(Timer::Timer2), 60000) << "armed as designed until the load";
+    EXPECT_EQ(interval(Timer::Monitoring), 0);
+    EXPECT_EQ(interval(Timer::Clear), 60000) << "armed as designed until the load";
     showAndLoad();
 
     EXPECT_EQ(window.objectName(), "frmRelay");
     EXPECT_EQ(window.windowTitle(), "Twinfeed");
-    const std::pair<Control, QString> texts[] = {
-        {Control::txtQueue, "TEMP"},         {Control::txtQueue1, "TEMP_TAGET1"},
-        {Control::txtQueue2, "TEMP_TAGET2"}, {Control::monInterval, "200"},
-        {Control::cleartime, "7:00"},        {Control::Check1, "auxiliary disconnect"},
-        {Control::cmdStart, "&Start"},       {Control::cmdStop, "&Stop"},
-        {Control::mnuExit, "E&xit"},
+    const std::pair<Field, QString> fields[] = {
+        {Field::SourceQueue, "TEMP"},         {Field::Target1Queue, "TEMP_TAGET1"},
+        {Field::Target2Queue, "TEMP_TAGET2"}, {Field::MonitoringInterval, "200"},
+        {Field::ClearTime, "7:00"},
     };
-    for (const auto& [control, expected] : texts) {
-        EXPECT_EQ(text(control), expected) << engine::controlName(control);
+    for (const auto& [field, expected] : fields) {
+        EXPECT_EQ(window.field(field), expected) << ui::controlName(field);
     }
-    for (Control empty :
-         {Control::Label5, Control::Label6, Control::cboAPIRC, Control::listLog1, Control::listLog2,
-          Control::listLog3, Control::listLog4, Control::listLog5, Control::listLog6,
-          Control::listLog7, Control::listLog8, Control::listLog9, Control::txtBrowse,
-          Control::Length}) {
-        EXPECT_EQ(text(empty), "") << engine::controlName(empty);
+    const std::pair<const char*, QString> captions[] = {
+        {"Check1", "auxiliary disconnect"},
+        {"cmdStart", "&Start"},
+        {"cmdStop", "&Stop"},
+        {"mnuExit", "E&xit"},
+    };
+    for (const auto& [name, expected] : captions) {
+        EXPECT_EQ(find<QObject>(name)->property("text").toString(), expected) << name;
+    }
+    for (engine::Display empty :
+         {engine::Display::AlertLine, engine::Display::StateLine, engine::Display::LastCallResult,
+          engine::Display::MessageData, engine::Display::MessageLength}) {
+        EXPECT_EQ(text(empty), "") << ui::controlName(empty);
+    }
+    for (HeaderField empty :
+         {HeaderField::CodedCharSetId, HeaderField::Format, HeaderField::Priority,
+          HeaderField::Persistence, HeaderField::ReplyToQMgr, HeaderField::UserIdentifier,
+          HeaderField::PutApplName, HeaderField::PutDate, HeaderField::PutTime}) {
+        EXPECT_EQ(text(empty), "") << ui::controlName(empty);
     }
     EXPECT_TRUE(enabled("cmdStart"));
     EXPECT_FALSE(enabled("cmdStop"));
     EXPECT_TRUE(enabled("Check1"));
-    EXPECT_FALSE(window.isTicked(Control::Check1));
+    EXPECT_FALSE(window.auxiliaryDisconnect());
     EXPECT_TRUE(enabled("mnuExit"));
-    EXPECT_EQ(interval(Timer::Timer1), 0);
-    EXPECT_EQ(interval(Timer::Timer2), 0);
+    EXPECT_EQ(interval(Timer::Monitoring), 0);
+    EXPECT_EQ(interval(Timer::Clear), 0);
     EXPECT_EQ(find<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
     EXPECT_EQ(QApplication::focusWidget(), find("txtQueue"));
 
     // The fixture typed the scene's paths in; a new window starts with the defaults.
     const ui::MainWindow fresh;
-    EXPECT_EQ(fresh.text(Control::txtlogpath), files::defaultLogPath());
-    EXPECT_EQ(fresh.text(Control::txtlogcopypath), files::defaultLogCopyPath());
+    EXPECT_EQ(fresh.field(Field::LogPath), files::defaultLogPath());
+    EXPECT_EQ(fresh.field(Field::LogCopyPath), files::defaultLogCopyPath());
 }
 
 TEST_F(MainWindowTest, ClearTimeRefusesAFifthCharacter)
@@ -141,8 +155,39 @@ TEST_F(MainWindowTest, TickedMeansAnyStateButUnchecked)
     for (auto [state, ticked] : {std::pair{Qt::Unchecked, false}, std::pair{Qt::Checked, true},
                                  std::pair{Qt::PartiallyChecked, true}}) {
         check->setCheckState(state);
-        EXPECT_EQ(window.isTicked(Control::Check1), ticked) << state;
+        EXPECT_EQ(window.auxiliaryDisconnect(), ticked) << state;
     }
+}
+
+// Each of the engine's roles is a control of the window of its own, of the kind that the role
+// needs.
+TEST_F(MainWindowTest, EachRoleIsAControlOfItsOwn)
+{
+    QSet<const QObject*> controls;
+    const auto expectControl = [&](const char* name, const char* className) {
+        const QObject* control = window.findChild<QObject*>(name);
+        ASSERT_TRUE(control) << name;
+        EXPECT_TRUE(control->inherits(className)) << name << " is no " << className;
+        EXPECT_FALSE(controls.contains(control)) << name << " has two roles";
+        controls.insert(control);
+    };
+    for (Field field : engine::kFields) {
+        expectControl(ui::controlName(field), "QLineEdit");
+    }
+    for (engine::Display display :
+         {engine::Display::AlertLine, engine::Display::StateLine, engine::Display::LastCallResult,
+          engine::Display::MessageLength}) {
+        expectControl(ui::controlName(display), "QLabel");
+    }
+    expectControl(ui::controlName(engine::Display::MessageData), "QLineEdit");
+    for (HeaderField field : engine::kHeaderFields) {
+        expectControl(ui::controlName(field), "QLabel");
+    }
+    expectControl(ui::controlName(engine::Command::Start), "QPushButton");
+    expectControl(ui::controlName(engine::Command::Stop), "QPushButton");
+    expectControl(ui::controlName(engine::Command::AuxiliaryDisconnect), "QCheckBox");
+    expectControl(ui::controlName(Timer::Monitoring), "QTimer");
+    expectControl(ui::controlName(Timer::Clear), "QTimer");
 }
 
 TEST_F(MainWindowTest, EveryControlStandsWhereTheTableSays)
@@ -298,24 +343,24 @@ TEST_F(MainWindowTest, ControlsAndMenusAreInTheWindowsFont)
 
 TEST_F(MainWindowTest, LabelsShowTheirTextsAsPlainTextUpToTheFirstNul)
 {
-    window.setText(Control::Label5, "<b>not bold</b>");
+    window.showText(engine::Display::AlertLine, "<b>not bold</b>");
     EXPECT_EQ(find<QLabel>("Label5")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(text(Control::Label5), "<b>not bold</b>");
+    EXPECT_EQ(text(engine::Display::AlertLine), "<b>not bold</b>");
 
-    window.setText(Control::listLog5, "QM1" + QString(45, QChar(0)));
-    EXPECT_EQ(text(Control::listLog5), "QM1");
-    window.setText(Control::listLog5, QString(48, QChar(0)));
-    EXPECT_EQ(text(Control::listLog5), "");
-    window.setText(Control::listLog6, "root        ");
-    EXPECT_EQ(text(Control::listLog6), "root        ") << "blanks stay";
+    window.showHeader(HeaderField::ReplyToQMgr, "QM1" + QString(45, QChar(0)));
+    EXPECT_EQ(text(HeaderField::ReplyToQMgr), "QM1");
+    window.showHeader(HeaderField::ReplyToQMgr, QString(48, QChar(0)));
+    EXPECT_EQ(text(HeaderField::ReplyToQMgr), "");
+    window.showHeader(HeaderField::UserIdentifier, "root        ");
+    EXPECT_EQ(text(HeaderField::UserIdentifier), "root        ") << "blanks stay";
 }
 
 TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
 {
     auto* field = find<QLineEdit>("txtBrowse");
     field->setText("typed");
-    window.setText(Control::txtBrowse, QString(300, 'x'));
-    EXPECT_EQ(text(Control::txtBrowse), QString(300, 'x'));
+    window.showText(engine::Display::MessageData, QString(300, 'x'));
+    EXPECT_EQ(text(engine::Display::MessageData), QString(300, 'x'));
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QString(300, 'x'); }));
     EXPECT_EQ(field->cursorPosition(), 0);
 }
@@ -323,10 +368,10 @@ TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
 // What the operator types after the engine set a field is what the engine reads back.
 TEST_F(MainWindowTest, TypingAfterTheEngineSetAFieldWins)
 {
-    window.setText(Control::txtQueue, "SET_BY_THE_ENGINE");
-    window.setText(Control::Label5, "in the same step");
+    window.setField(Field::SourceQueue, "SET_BY_THE_ENGINE");
+    window.showText(engine::Display::AlertLine, "in the same step");
     find<QLineEdit>("txtQueue")->setText("TYPED");
-    EXPECT_EQ(text(Control::txtQueue), "TYPED");
+    EXPECT_EQ(field(Field::SourceQueue), "TYPED");
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return find<QLabel>("Label5")->text() == "in the same step"; }));
     EXPECT_EQ(find<QLineEdit>("txtQueue")->text(), "TYPED");
@@ -401,16 +446,16 @@ protected:
         EXPECT_FALSE(enabled("cmdStart"));
         EXPECT_TRUE(enabled("cmdStop"));
         EXPECT_FALSE(enabled("Check1"));
-        EXPECT_EQ(interval(Timer::Timer1), monitoringInterval);
-        EXPECT_EQ(interval(Timer::Timer2), 60000);
+        EXPECT_EQ(interval(Timer::Monitoring), monitoringInterval);
+        EXPECT_EQ(interval(Timer::Clear), 60000);
     }
     void expectIdle()
     {
         EXPECT_TRUE(enabled("cmdStart"));
         EXPECT_FALSE(enabled("cmdStop"));
         EXPECT_TRUE(enabled("Check1"));
-        EXPECT_EQ(interval(Timer::Timer1), 0);
-        EXPECT_EQ(interval(Timer::Timer2), 0);
+        EXPECT_EQ(interval(Timer::Monitoring), 0);
+        EXPECT_EQ(interval(Timer::Clear), 0);
     }
     QByteArray line(const char* text) const { return QByteArray(text) + now().toLatin1() + "\r\n"; }
 };
@@ -473,7 +518,7 @@ TEST_F(RelayWindowTest, AClickLeavesTheFocusOnTheButtonNowEnabled)
     find<QLineEdit>("monInterval")->setText("soon");
     click("cmdStart");
     expectIdle();
-    EXPECT_EQ(text(Control::Label5), "Monitoring interval bad " + now());
+    EXPECT_EQ(text(engine::Display::AlertLine), "Monitoring interval bad " + now());
     expectFocusOn("cmdStart");
 }
 
@@ -483,12 +528,12 @@ TEST_F(RelayWindowTest, ARelayedMessageIsShownInTheWindow)
     scene.put("TEMP", "Hello, twin feeds");
     click("cmdStart");
 
-    EXPECT_EQ(text(Control::listLog2), "MQSTR   ");
-    EXPECT_EQ(text(Control::txtBrowse), "Hello, twin feeds");
-    EXPECT_EQ(text(Control::Length), "17");
-    EXPECT_EQ(text(Control::Label5), "Message N  1");
-    EXPECT_EQ(text(Control::Label6), "All good " + now());
-    EXPECT_EQ(text(Control::cboAPIRC), "MQDISC: CompCode =  0, Reason Code =  0");
+    EXPECT_EQ(text(HeaderField::Format), "MQSTR   ");
+    EXPECT_EQ(text(engine::Display::MessageData), "Hello, twin feeds");
+    EXPECT_EQ(text(engine::Display::MessageLength), "17");
+    EXPECT_EQ(text(engine::Display::AlertLine), "Message N  1");
+    EXPECT_EQ(text(engine::Display::StateLine), "All good " + now());
+    EXPECT_EQ(text(engine::Display::LastCallResult), "MQDISC: CompCode =  0, Reason Code =  0");
     EXPECT_EQ(scene.depth("TEMP"), 0);
     EXPECT_EQ(scene.get("TEMP_TAGET1"), QByteArray("Hello, twin feeds"));
     EXPECT_EQ(scene.get("TEMP_TAGET2"), QByteArray("Hello, twin feeds"));
@@ -533,7 +578,7 @@ TEST_F(RelayWindowTest, ATickRedrawsOnlyTheControlsWhoseTextChanged)
         paints.watch(*widget);
     }
     QSignalSpy dataChanges(find<QLineEdit>("txtBrowse"), &QLineEdit::textChanged);
-    relay.timer1Expired();
+    relay.monitoringTimerExpired();
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints[find("Label5")] > 0; }));
     QTest::qWait(20);
 
@@ -578,7 +623,8 @@ TEST_F(RelayWindowTest, TheRelayTicksWhileHelpAndAboutAreOpen)
     for (const char* data : {"first", "second", "third"}) {
         scene.put("TEMP", data);
     }
-    EXPECT_TRUE(QTest::qWaitFor([this] { return text(Control::Label5) == "Message N  3"; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return text(engine::Display::AlertLine) == "Message N  3"; }));
     EXPECT_EQ(scene.depth("TEMP"), 0);
     EXPECT_EQ(scene.depth("TEMP_TAGET1"), 3);
     EXPECT_TRUE(find("frmHelp")->isVisible());
@@ -594,8 +640,8 @@ TEST_F(RelayWindowTest, ExitWithHelpOpenEndsTheProgramAtOnceWithoutStop)
     triggerMenu("mnuExit");
 
     EXPECT_EQ(quit.count(), 1);
-    EXPECT_EQ(interval(Timer::Timer1), 0);
-    EXPECT_EQ(interval(Timer::Timer2), 0);
+    EXPECT_EQ(interval(Timer::Monitoring), 0);
+    EXPECT_EQ(interval(Timer::Clear), 0);
     EXPECT_EQ(scene.log(), line("START EXECUTION with logging ")) << "no STOP line";
 }
 
@@ -610,8 +656,8 @@ TEST_F(RelayWindowTest, ClosingWithHelpOpenEndsTheTimersAndTheProgramWaitsForHel
 
     EXPECT_EQ(quit.count(), 0);
     EXPECT_TRUE(find("frmHelp")->isVisible());
-    EXPECT_EQ(interval(Timer::Timer1), 0);
-    EXPECT_EQ(interval(Timer::Timer2), 0);
+    EXPECT_EQ(interval(Timer::Monitoring), 0);
+    EXPECT_EQ(interval(Timer::Clear), 0);
     scene.put("TEMP", "after the close");
     QTest::qWait(100); // ten monitoring intervals: no tick may relay it
     EXPECT_EQ(scene.depth("TEMP"), 1);

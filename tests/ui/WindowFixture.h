@@ -60,7 +60,9 @@ protected:
         EXPECT_TRUE(widget) << name;
         return widget;
     }
-    QString text(engine::Control control) const { return window.text(control); }
+    QString field(engine::Field field) const { return window.field(field); }
+    QString text(engine::Display display) const { return window.text(display); }
+    QString text(engine::HeaderField field) const { return window.text(field); }
     bool enabled(const char* name) const;
     int interval(engine::Timer timer) const { return window.interval(timer); }
     void click(const char* name);
