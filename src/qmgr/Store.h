@@ -53,7 +53,7 @@ private:
     static int walCommitted(void* store, sqlite3* db, const char* name, int pages);
 
     StoreFile m_file;
-    std::unique_ptr<LockFile> m_lockFile; // outlives the connection, as the catalog uses it
+    std::unique_ptr<LockFile> m_lockFile; // closed after the connection
     std::unique_ptr<StoreConnection> m_connection;
     std::unique_ptr<StoreCatalog> m_catalog;
     std::unique_ptr<StoreMessages> m_messages;

@@ -36,7 +36,7 @@ public:
 
     // As checkRunning, inside a transaction: from the store itself, as a write must see a stop.
     mq::MQLONG checkRunningNow(std::int64_t epoch);
-    // What is kept is read again on the next call: a queue by a kept id is gone.
+    // The next call reads the catalog again: a queue of a kept id was found gone.
     void invalidate() { m_read = false; }
 
     // Around a change of definitions or state, its commit included, so that every process sees
