@@ -38,8 +38,8 @@ public:
     // Windows, where an open file cannot be deleted.
     bool replaced();
 
-    // Throws StoreError (with code and systemErrno) saying why the store cannot be used, with
-    // detail where the code says nothing more specific.
+    // Throws StoreError with code, its text saying why the store cannot be used: from code and
+    // systemErrno, or with detail where they say nothing more specific.
     [[noreturn]] void refuse(int code, int systemErrno, const std::string& detail) const;
 
 private:
