@@ -120,7 +120,7 @@ const Scene& scene(std::size_t size, int depth)
         made.message.assign(size, 'x');
         qmgr::QueueAdmin admin(made.storePath);
         qmgr::QueueAttributes deep;
-        deep.maxQDepth = 999999999;
+        deep.maxQDepth = qmgr::QueueAttributes::kLargestMaxQDepth;
         check(admin.defineQueue("SRC", deep));
         check(admin.defineQueue("T1", deep));
         check(admin.defineQueue("T2", deep));

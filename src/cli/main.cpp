@@ -76,9 +76,10 @@ MQLONG choice(const cli::CommandLine& line, const std::string& option, const cha
 
 qmgr::QueueAttributes attributesFrom(const cli::CommandLine& line, qmgr::QueueAttributes a)
 {
-    a.maxQDepth = static_cast<MQLONG>(line.number("max-depth", 0, 999999999, a.maxQDepth));
-    a.maxMsgLength =
-        static_cast<MQLONG>(line.number("max-msg-length", 0, 104857600, a.maxMsgLength));
+    a.maxQDepth = static_cast<MQLONG>(
+        line.number("max-depth", 0, qmgr::QueueAttributes::kLargestMaxQDepth, a.maxQDepth));
+    a.maxMsgLength = static_cast<MQLONG>(line.number(
+        "max-msg-length", 0, qmgr::QueueAttributes::kLargestMaxMsgLength, a.maxMsgLength));
     a.inhibitPut = choice(line, "put", "enabled", "inhibited", MQQA_PUT_ALLOWED, MQQA_PUT_INHIBITED,
                           a.inhibitPut);
     a.inhibitGet = choice(line, "get", "enabled", "inhibited", MQQA_GET_ALLOWED, MQQA_GET_INHIBITED,

@@ -1,7 +1,10 @@
 #include "qmgr/QueueAdmin.h"
 
 #include "qmgr/QueueManager.h"
+#include "qmgr/Store.h"
+#include "qmgr/StoreCatalog.h"
 #include "qmgr/StorePath.h"
+#include "qmgr/StoreQueues.h"
 
 #include <algorithm>
 
@@ -30,8 +33,9 @@ MQLONG checkAttributes(const QueueAttributes& attributes)
         attributes.defPersistence != MQPER_PERSISTENT)
         return MQRC_PERSISTENCE_ERROR;
     bool valid =
-        attributes.maxQDepth >= 0 && attributes.maxQDepth <= 999999999 &&
-        attributes.maxMsgLength >= 0 && attributes.maxMsgLength <= 104857600 &&
+        attributes.maxQDepth >= 0 && attributes.maxQDepth <= QueueAttributes::kLargestMaxQDepth &&
+        attributes.maxMsgLength >= 0 &&
+        attributes.maxMsgLength <= QueueAttributes::kLargestMaxMsgLength &&
         (attributes.inhibitPut == MQQA_PUT_ALLOWED ||
          attributes.inhibitPut == MQQA_PUT_INHIBITED) &&
         (attributes.inhibitGet == MQQA_GET_ALLOWED || attributes.inhibitGet == MQQA_GET_INHIBITED);
@@ -52,7 +56,7 @@ MQLONG QueueAdmin::defineQueue(const std::string& name, const QueueAttributes& a
     if (MQLONG reason = checkAttributes(attributes))
         return reason;
     return QueueManager::instance().administer(
-        m_storePath, [&](Store& store) { return store.defineQueue(name, attributes); });
+        m_storePath, [&](Store& store) { return store.queues().define(name, attributes); });
 }
 
 MQLONG QueueAdmin::alterQueue(const std::string& name, const QueueAttributes& attributes)
@@ -60,19 +64,19 @@ MQLONG QueueAdmin::alterQueue(const std::string& name, const QueueAttributes& at
     if (MQLONG reason = checkAttributes(attributes))
         return reason;
     return QueueManager::instance().administer(
-        m_storePath, [&](Store& store) { return store.alterQueue(name, attributes); });
+        m_storePath, [&](Store& store) { return store.queues().alter(name, attributes); });
 }
 
 MQLONG QueueAdmin::deleteQueue(const std::string& name, bool purge)
 {
     return QueueManager::instance().administer(
-        m_storePath, [&](Store& store) { return store.deleteQueue(name, purge); });
+        m_storePath, [&](Store& store) { return store.queues().remove(name, purge); });
 }
 
 MQLONG QueueAdmin::queueInfo(const std::string& name, QueueInfo& info)
 {
     return QueueManager::instance().administer(m_storePath, [&](Store& store) {
-        std::optional<QueueInfo> found = store.queue(name);
+        std::optional<QueueInfo> found = store.queues().find(name);
         if (!found)
             return MQRC_UNKNOWN_OBJECT_NAME;
         info = *found;
@@ -83,7 +87,7 @@ MQLONG QueueAdmin::queueInfo(const std::string& name, QueueInfo& info)
 MQLONG QueueAdmin::listQueues(std::vector<QueueInfo>& queues)
 {
     return QueueManager::instance().administer(m_storePath, [&](Store& store) {
-        queues = store.queues();
+        queues = store.queues().all();
         return MQRC_NONE;
     });
 }
@@ -92,13 +96,13 @@ MQLONG QueueAdmin::clearQueue(const std::string& name, std::int64_t& removed)
 {
     removed = 0;
     return QueueManager::instance().administer(
-        m_storePath, [&](Store& store) { return store.clearQueue(name, removed); });
+        m_storePath, [&](Store& store) { return store.queues().clear(name, removed); });
 }
 
 MQLONG QueueAdmin::stopQueueManager()
 {
     return QueueManager::instance().administer(m_storePath, [](Store& store) {
-        store.setStopped(true);
+        store.catalog().setStopped(true);
         return MQRC_NONE;
     });
 }
@@ -106,7 +110,7 @@ MQLONG QueueAdmin::stopQueueManager()
 MQLONG QueueAdmin::startQueueManager()
 {
     return QueueManager::instance().administer(m_storePath, [](Store& store) {
-        store.setStopped(false);
+        store.catalog().setStopped(false);
         return MQRC_NONE;
     });
 }

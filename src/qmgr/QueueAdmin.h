@@ -10,6 +10,10 @@
 namespace qmgr {
 
 struct QueueAttributes {
+    // The largest MaxQDepth and MaxMsgLength a queue can be given.
+    static constexpr mq::MQLONG kLargestMaxQDepth = 999999999;
+    static constexpr mq::MQLONG kLargestMaxMsgLength = 104857600; // 100 MB
+
     mq::MQLONG maxQDepth = 5000;
     mq::MQLONG maxMsgLength = 4194304;
     mq::MQLONG inhibitPut = mq::MQQA_PUT_ALLOWED;

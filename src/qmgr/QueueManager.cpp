@@ -4,8 +4,13 @@
 #include "qmgr/ProcessContext.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/Reasons.h"
+#include "qmgr/Store.h"
+#include "qmgr/StoreCatalog.h"
+#include "qmgr/StoreConnection.h"
 #include "qmgr/StorePath.h"
+#include "qmgr/StoreQueues.h"
 #include "qmgr/StructureVersions.h"
+#include "qmgr/Transaction.h"
 
 #include <algorithm>
 #include <chrono>
@@ -160,12 +165,14 @@ QueueManager& QueueManager::instance()
 
 Store* QueueManager::storeFor(const std::string& path)
 {
-    if (auto open = m_stores.find(path); open != m_stores.end() && open->second->fileReplaced())
+    if (auto open = m_stores.find(path); open != m_stores.end() && open->second->file().replaced())
         dropStore(*open->second);
     std::unique_ptr<Store>& store = m_stores[path];
     if (!store) {
         try {
-            store = std::make_unique<Store>(path, path == defaultStorePath());
+            store = std::make_unique<Store>(path, path == defaultStorePath()
+                                                      ? StoreFile::Folder::Create
+                                                      : StoreFile::Folder::MustExist);
         } catch (const std::exception& error) {
             m_stores.erase(path);
             noteStoreProblem(path, error.what());
@@ -183,7 +190,7 @@ Store* QueueManager::storeFor(const std::string& path)
 // the store at the path anew.
 void QueueManager::dropStore(Store& store)
 {
-    std::string path = store.path();
+    std::string path = store.file().path();
     noteStoreProblem(path, "the store file " + path +
                                " was replaced or deleted; its connections are broken");
     for (auto& entry : m_connections) {
@@ -248,7 +255,7 @@ MQLONG QueueManager::find(MQHCONN hconn, Connection*& connection)
     if (found == m_connections.end())
         return MQRC_HCONN_ERROR;
     connection = &found->second;
-    if (connection->store && connection->store->fileReplaced())
+    if (connection->store && connection->store->file().replaced())
         dropStore(*connection->store);
     return connection->store ? MQRC_NONE : MQRC_CONNECTION_BROKEN;
 }
@@ -279,7 +286,7 @@ MQLONG QueueManager::connect(const MQCHAR* qMgrName, MQHCONN* hconn)
     Store* store = storeFor(path);
     if (!store)
         return MQRC_Q_MGR_NOT_AVAILABLE;
-    Store::Status status = store->status();
+    StoreCatalog::Status status = store->catalog().status();
     if (status.stopped)
         return MQRC_Q_MGR_NOT_AVAILABLE;
     MQHCONN handle = newHandle(m_connections, m_nextHconn);
@@ -294,7 +301,7 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
     Connection* connection = nullptr;
     if (MQLONG reason = find(hconn, connection))
         return reason;
-    if (MQLONG reason = connection->store->checkRunning(connection->epoch))
+    if (MQLONG reason = connection->store->catalog().checkRunning(connection->epoch))
         return reason;
     if (!hobj)
         return MQRC_HOBJ_ERROR;
@@ -311,7 +318,8 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
 
     std::string_view name = nameIn(od->ObjectName);
     std::optional<std::int64_t> queueId = 0; // 0: the queue manager object
-    if (queueManager ? !isLocalQueueManager(name) : !(queueId = connection->store->queueId(name)))
+    if (queueManager ? !isLocalQueueManager(name)
+                     : !(queueId = connection->store->catalog().queueId(name)))
         return queueManager ? MQRC_UNKNOWN_OBJECT_Q_MGR : MQRC_UNKNOWN_OBJECT_NAME;
 
     Object object;
@@ -381,8 +389,8 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
             request.after = object->cursor;
         MQLONG reason = MQRC_NO_MSG_AVAILABLE;
         if (!selection.matchesNothing())
-            reason = connection->store->get(object->queueId, request, result);
-        else if (MQLONG broken = connection->store->checkRunning(connection->epoch))
+            reason = connection->store->messages().get(object->queueId, request, result);
+        else if (MQLONG broken = connection->store->catalog().checkRunning(connection->epoch))
             reason = broken;
         if (reason != MQRC_NO_MSG_AVAILABLE || !wait) {
             if (!succeeded(reason))
@@ -393,19 +401,27 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
             writePadded(gmo->ResolvedQName, nameIn(object->name));
             return selection.finish(result.md, result.dataLength, bufferLength, md, gmo, reason);
         }
-        // Wait for a put of this process, or for a commit of another one, then look again. The
-        // handles may have gone while the mutex was released.
-        std::uint64_t changeCount = m_changeCount;
-        std::int64_t version = connection->store->dataVersion();
-        do {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return MQRC_NO_MSG_AVAILABLE;
-            auto until = std::min(deadline, std::chrono::steady_clock::now() + kWaitPoll);
-            m_changed.wait_until(lock, until);
-            if (MQLONG gone = find(hconn, hobj, connection, object))
-                return gone;
-        } while (changeCount == m_changeCount && version == connection->store->dataVersion());
+        if (MQLONG ended = waitForChange(lock, deadline, hconn, hobj, connection, object))
+            return ended;
     }
+}
+
+MQLONG QueueManager::waitForChange(std::unique_lock<std::mutex>& lock,
+                                   std::chrono::steady_clock::time_point deadline, MQHCONN hconn,
+                                   MQHOBJ hobj, Connection*& connection, Object*& object)
+{
+    std::uint64_t changeCount = m_changeCount;
+    std::int64_t version = connection->store->connection().dataVersion();
+    do {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return MQRC_NO_MSG_AVAILABLE;
+        auto until = std::min(deadline, std::chrono::steady_clock::now() + kWaitPoll);
+        m_changed.wait_until(lock, until);
+        if (MQLONG gone = find(hconn, hobj, connection, object))
+            return gone;
+    } while (changeCount == m_changeCount &&
+             version == connection->store->connection().dataVersion());
+    return MQRC_NONE;
 }
 
 MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLONG bufferLength,
@@ -440,7 +456,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
     request.data = buffer;
     request.length = bufferLength;
-    MQLONG reason = connection->store->put(object->queueId, request);
+    MQLONG reason = connection->store->messages().put(object->queueId, request);
     if (!succeeded(reason))
         return reason;
     returnPutFields(request.md, *md);
@@ -460,7 +476,7 @@ MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj ? *hobj : MQHO_UNUSABLE_HOBJ, connection, object))
         return reason;
-    if (MQLONG reason = connection->store->checkRunning(connection->epoch))
+    if (MQLONG reason = connection->store->catalog().checkRunning(connection->epoch))
         return reason;
     if (options & (MQCO_DELETE | MQCO_DELETE_PURGE))
         return MQRC_OPTION_NOT_VALID_FOR_TYPE; // only dynamic queues can be deleted on close
@@ -479,19 +495,21 @@ MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquire
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
-    Store::ReadTransaction read(*connection->store);
-    if (MQLONG reason = connection->store->checkRunning(connection->epoch))
-        return reason;
-    if (!(object->options & MQOO_INQUIRE))
-        return MQRC_NOT_OPEN_FOR_INQUIRE;
-    inquired.queueManager = object->queueId == 0;
-    if (inquired.queueManager)
+    Store& store = *connection->store;
+    return inReadTransaction(store.connection(), [&](Transaction&) -> MQLONG {
+        if (MQLONG reason = store.catalog().checkRunning(connection->epoch))
+            return reason;
+        if (!(object->options & MQOO_INQUIRE))
+            return MQRC_NOT_OPEN_FOR_INQUIRE;
+        inquired.queueManager = object->queueId == 0;
+        if (inquired.queueManager)
+            return MQRC_NONE;
+        std::optional<QueueInfo> queue = store.queues().find(nameIn(object->name));
+        if (!queue)
+            return MQRC_UNKNOWN_OBJECT_NAME; // deleted since the open
+        inquired.queue = std::move(*queue);
         return MQRC_NONE;
-    std::optional<QueueInfo> queue = connection->store->queue(nameIn(object->name));
-    if (!queue)
-        return MQRC_UNKNOWN_OBJECT_NAME; // deleted since the open
-    inquired.queue = std::move(*queue);
-    return MQRC_NONE;
+    });
 }
 
 MQLONG QueueManager::disconnect(MQHCONN* hconn)
@@ -505,7 +523,7 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
         return reason;
     Store* store = connection->store; // nullptr when it was dropped
     if (store)
-        reason = store->checkRunning(connection->epoch);
+        reason = store->catalog().checkRunning(connection->epoch);
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });

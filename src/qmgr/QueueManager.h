@@ -2,8 +2,9 @@
 
 #include "mq/MqiDefinitions.h"
 #include "qmgr/InputLock.h"
-#include "qmgr/Store.h"
+#include "qmgr/StoreMessages.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 namespace qmgr {
 
 struct InquiredObject;
+class Store;
 
 // The embedded queue manager of this process: its connections and open objects, and one Store
 // per store file, kept open for the life of the process so that connecting again costs almost
@@ -82,6 +84,12 @@ private:
     // MQRC_CONNECTION_BROKEN, with the connection found, when its store was dropped.
     mq::MQLONG find(mq::MQHCONN hconn, Connection*& connection);
     mq::MQLONG find(mq::MQHCONN hconn, mq::MQHOBJ hobj, Connection*& connection, Object*& object);
+    // Waits, with the mutex released, for a put of this process or a commit of another one, then
+    // finds the handles again, as they may have gone meanwhile. MQRC_NONE to look again;
+    // MQRC_NO_MSG_AVAILABLE once the deadline has passed; find's reason when the handles are gone.
+    mq::MQLONG waitForChange(std::unique_lock<std::mutex>& lock,
+                             std::chrono::steady_clock::time_point deadline, mq::MQHCONN hconn,
+                             mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
     void changed();
     void noteStoreProblem(const std::string& path, std::string problem);

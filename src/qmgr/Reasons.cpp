@@ -28,7 +28,7 @@ MQLONG reasonForCurrentException()
     try {
         throw;
     } catch (const StoreError& error) {
-        switch (error.sqliteCode() & 0xff) {
+        switch (error.code()) {
         case SQLITE_NOMEM: return MQRC_STORAGE_NOT_AVAILABLE;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB: return MQRC_OBJECT_DAMAGED;

@@ -8,8 +8,15 @@ namespace qmgr {
 
 void check(sqlite3* db, int code)
 {
-    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
-        throw StoreError(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+        return;
+    if (!db)
+        throw StoreError(code, sqlite3_errstr(code));
+    // The connection's record of its last failure says more, when it is of this one.
+    int extended = sqlite3_extended_errcode(db);
+    if ((extended & 0xff) != (code & 0xff))
+        extended = code;
+    throw StoreError(extended, sqlite3_errmsg(db), sqlite3_system_errno(db));
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql)

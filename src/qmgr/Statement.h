@@ -64,7 +64,8 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-// Throws StoreError for an SQLite result code that is not a success.
+// Throws StoreError for an SQLite result code that is not a success, with the connection's
+// extended code and system error number for it.
 void check(sqlite3* db, int code);
 
 } // namespace qmgr

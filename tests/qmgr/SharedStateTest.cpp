@@ -3,7 +3,7 @@
 
 #include "MqiFixture.h"
 #include "qmgr/InputLock.h"
-#include "qmgr/Store.h"
+#include "qmgr/StoreFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +133,7 @@ TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
                   SQLITE_OK);
     }
     // Noticed within the interval: a put now may still go to the deleted file.
-    std::this_thread::sleep_for(qmgr::Store::kFileCheckInterval + std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(qmgr::StoreFile::kCheckInterval + std::chrono::milliseconds(100));
     EXPECT_EQ(put(hconn, out, "m"), failed(MQRC_CONNECTION_BROKEN));
     waiter.join();
     EXPECT_EQ(waited, failed(MQRC_CONNECTION_BROKEN));

@@ -1,0 +1,62 @@
+// Opening the store's SQLite connection, and the statements that its transactions share.
+
+#include "qmgr/StoreConnection.h"
+
+#include "qmgr/StoreError.h"
+
+#include <sqlite3.h>
+
+namespace qmgr {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+} // namespace
+
+void StoreConnection::Close::operator()(sqlite3* db) const noexcept
+{
+    sqlite3_close(db);
+}
+
+StoreConnection::Handle StoreConnection::open(const std::string& path)
+{
+    sqlite3* opened = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    Handle db(opened); // closed also when the open failed
+    check(opened, code);
+    if (sqlite3_db_readonly(opened, "main") != 0)
+        throw StoreError(SQLITE_READONLY, "opened read-only");
+    check(opened, sqlite3_busy_timeout(opened, kBusyTimeoutMs));
+    check(opened, sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
+                               nullptr, nullptr, nullptr));
+    return db;
+}
+
+StoreConnection::StoreConnection(const std::string& path)
+    : m_db(open(path)), m_begin(handle(), "BEGIN IMMEDIATE"), m_beginRead(handle(), "BEGIN"),
+      m_commit(handle(), "COMMIT"), m_rollback(handle(), "ROLLBACK"),
+      m_dataVersion(handle(), "PRAGMA data_version")
+{
+}
+
+std::int64_t StoreConnection::dataVersion()
+{
+    auto use = m_dataVersion.use();
+    use.step();
+    return use.integer(0);
+}
+
+void StoreConnection::setSynchronous(Synchronous level)
+{
+    if (level == m_synchronous)
+        return;
+    // Not a prepared statement: SQLite applies this pragma when it compiles it.
+    check(handle(), sqlite3_exec(handle(),
+                                 level == Synchronous::Full ? "PRAGMA synchronous=FULL"
+                                                            : "PRAGMA synchronous=NORMAL",
+                                 nullptr, nullptr, nullptr));
+    m_synchronous = level;
+}
+
+} // namespace qmgr

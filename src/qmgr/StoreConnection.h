@@ -1,0 +1,47 @@
+#pragma once
+
+#include "qmgr/Statement.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace qmgr {
+
+// The SQLite connection of one store: opened for reading and writing, in WAL mode, with a busy
+// timeout. Its transactions are Transaction objects. Used by one thread at a time.
+class StoreConnection {
+public:
+    // Throws StoreError when the file cannot be opened, or only for reading.
+    explicit StoreConnection(const std::string& path);
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    sqlite3* handle() const { return m_db.get(); }
+    // Changes whenever another connection (of any process) commits to the store.
+    std::int64_t dataVersion();
+
+private:
+    friend class Transaction;
+
+    struct Close {
+        void operator()(sqlite3* db) const noexcept;
+    };
+    using Handle = std::unique_ptr<sqlite3, Close>;
+    static Handle open(const std::string& path);
+
+    enum class Synchronous { Normal, Full };
+    void setSynchronous(Synchronous level);
+
+    Handle m_db; // closed after the statements are finalised
+    Statement m_begin;
+    Statement m_beginRead;
+    Statement m_commit;
+    Statement m_rollback;
+    Statement m_dataVersion;
+    Synchronous m_synchronous = Synchronous::Normal;
+};
+
+} // namespace qmgr

@@ -1,0 +1,130 @@
+// The queue definitions' SQL: define, alter, delete and clear a queue, and read the queues.
+
+#include "qmgr/StoreQueues.h"
+
+#include "qmgr/StoreCatalog.h"
+#include "qmgr/StoreConnection.h"
+#include "qmgr/StoreMessages.h"
+#include "qmgr/Transaction.h"
+
+#include <sqlite3.h>
+#include <string>
+
+namespace qmgr {
+
+using namespace mq;
+
+namespace {
+
+constexpr const char* kQueueColumns =
+    "name, max_depth, max_msg_length, inhibit_put, inhibit_get, def_priority, def_persistence, "
+    "depth, id";
+
+QueueInfo readQueue(const Statement::Use& row)
+{
+    QueueInfo info;
+    info.name.assign(static_cast<const char*>(row.blob(0)), row.blobSize(0));
+    info.attributes.maxQDepth = static_cast<MQLONG>(row.integer(1));
+    info.attributes.maxMsgLength = static_cast<MQLONG>(row.integer(2));
+    info.attributes.inhibitPut = static_cast<MQLONG>(row.integer(3));
+    info.attributes.inhibitGet = static_cast<MQLONG>(row.integer(4));
+    info.attributes.defPriority = static_cast<MQLONG>(row.integer(5));
+    info.attributes.defPersistence = static_cast<MQLONG>(row.integer(6));
+    info.depth = row.integer(7);
+    return info;
+}
+
+// Runs a statement whose parameters are a queue name and its attributes.
+void runWithAttributes(Statement& statement, std::string_view name,
+                       const QueueAttributes& attributes)
+{
+    statement
+        .use(name, std::int64_t{attributes.maxQDepth}, std::int64_t{attributes.maxMsgLength},
+             std::int64_t{attributes.inhibitPut}, std::int64_t{attributes.inhibitGet},
+             std::int64_t{attributes.defPriority}, std::int64_t{attributes.defPersistence})
+        .run();
+}
+
+} // namespace
+
+StoreQueues::StoreQueues(StoreConnection& connection, StoreCatalog& catalog,
+                         StoreMessages& messages)
+    : m_connection(connection), m_catalog(catalog), m_messages(messages),
+      m_queueByName(connection.handle(),
+                    std::string("SELECT ") + kQueueColumns + " FROM queues WHERE name = ?1"),
+      m_allQueues(connection.handle(),
+                  std::string("SELECT ") + kQueueColumns + " FROM queues ORDER BY name"),
+      m_defineQueue(connection.handle(),
+                    "INSERT OR IGNORE INTO queues(name, max_depth, max_msg_length, inhibit_put, "
+                    "inhibit_get, def_priority, def_persistence) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+      m_alterQueue(connection.handle(),
+                   "UPDATE queues SET max_depth = ?2, max_msg_length = ?3, inhibit_put = ?4, "
+                   "inhibit_get = ?5, def_priority = ?6, def_persistence = ?7 WHERE name = ?1"),
+      m_deleteQueue(connection.handle(), "DELETE FROM queues WHERE id = ?1"),
+      m_resetDepth(connection.handle(), "UPDATE queues SET depth = 0 WHERE id = ?1")
+{
+}
+
+std::optional<QueueInfo> StoreQueues::find(std::string_view name, std::int64_t* id)
+{
+    auto row = m_queueByName.use(name);
+    if (!row.step())
+        return std::nullopt;
+    if (id)
+        *id = row.integer(8);
+    return readQueue(row);
+}
+
+std::vector<QueueInfo> StoreQueues::all()
+{
+    std::vector<QueueInfo> result;
+    auto row = m_allQueues.use();
+    while (row.step())
+        result.push_back(readQueue(row));
+    return result;
+}
+
+MQLONG StoreQueues::define(std::string_view name, const QueueAttributes& attributes)
+{
+    StoreCatalog::Change change(m_catalog);
+    runWithAttributes(m_defineQueue, name, attributes);
+    return sqlite3_changes(m_connection.handle()) ? MQRC_NONE : MQRC_OBJECT_ALREADY_EXISTS;
+}
+
+MQLONG StoreQueues::alter(std::string_view name, const QueueAttributes& attributes)
+{
+    StoreCatalog::Change change(m_catalog);
+    runWithAttributes(m_alterQueue, name, attributes);
+    return sqlite3_changes(m_connection.handle()) ? MQRC_NONE : MQRC_UNKNOWN_OBJECT_NAME;
+}
+
+MQLONG StoreQueues::remove(std::string_view name, bool purge)
+{
+    StoreCatalog::Change change(m_catalog);
+    return inWriteTransaction(m_connection, Transaction::Kind::Write, [&](Transaction&) -> MQLONG {
+        std::int64_t id = 0;
+        std::optional<QueueInfo> info = find(name, &id);
+        if (!info)
+            return MQRC_UNKNOWN_OBJECT_NAME;
+        if (info->depth > 0 && !purge)
+            return MQRC_OBJECT_IN_USE;
+        m_messages.removeAll(id);
+        m_deleteQueue.use(id).run();
+        return MQRC_NONE;
+    });
+}
+
+MQLONG StoreQueues::clear(std::string_view name, std::int64_t& removed)
+{
+    return inWriteTransaction(m_connection, Transaction::Kind::Write, [&](Transaction&) -> MQLONG {
+        std::int64_t id = 0;
+        if (!find(name, &id))
+            return MQRC_UNKNOWN_OBJECT_NAME;
+        removed = m_messages.removeAll(id);
+        m_resetDepth.use(id).run();
+        return MQRC_NONE;
+    });
+}
+
+} // namespace qmgr

@@ -1,0 +1,114 @@
+// The store's tables and indexes, and the migrations from earlier formats.
+
+#include "qmgr/StoreSchema.h"
+
+#include "qmgr/Statement.h"
+#include "qmgr/StoreConnection.h"
+#include "qmgr/StoreError.h"
+#include "qmgr/Transaction.h"
+
+#include <cstdint>
+#include <sqlite3.h>
+
+namespace qmgr {
+
+namespace {
+
+// The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
+// AUTOINCREMENT and whose MsgIds were all indexed; a store in it is converted when opened.
+constexpr int kSchemaVersion = 1;
+
+// Message ids are never reused, and rise in put order: a new message takes one more than the
+// highest id in the table or than last_message_id, the highest id ever removed from its top.
+// A MsgId that the queue manager made encodes the message's id (msg_id is NULL then); only the
+// MsgIds that putters gave are indexed.
+constexpr const char* kMessagesTable = R"(
+CREATE TABLE messages(
+    id INTEGER PRIMARY KEY,
+    queue_id INTEGER NOT NULL,
+    rank INTEGER NOT NULL,
+    msg_id BLOB,
+    correl_id BLOB NOT NULL,
+    persistent INTEGER NOT NULL,
+    descriptor BLOB NOT NULL,
+    data BLOB NOT NULL);
+)";
+constexpr const char* kMessageIndexes = R"(
+CREATE INDEX messages_in_order ON messages(queue_id, rank, id);
+CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank) WHERE msg_id IS NOT NULL;
+)";
+constexpr const char* kOtherTables = R"(
+CREATE TABLE queue_manager(
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    stopped INTEGER NOT NULL DEFAULT 0,
+    epoch INTEGER NOT NULL DEFAULT 0,
+    last_message_id INTEGER NOT NULL DEFAULT 0);
+INSERT INTO queue_manager(id) VALUES (1);
+CREATE TABLE queues(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE,
+    max_depth INTEGER NOT NULL,
+    max_msg_length INTEGER NOT NULL,
+    inhibit_put INTEGER NOT NULL,
+    inhibit_get INTEGER NOT NULL,
+    def_priority INTEGER NOT NULL,
+    def_persistence INTEGER NOT NULL,
+    depth INTEGER NOT NULL DEFAULT 0);
+)";
+// From the first format: the messages keep their ids, MsgIds (all indexed, as given) and order.
+constexpr const char* kFromFirstFormat = R"(
+ALTER TABLE queue_manager ADD COLUMN last_message_id INTEGER NOT NULL DEFAULT 0;
+UPDATE queue_manager SET last_message_id =
+    coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'messages'), 0);
+ALTER TABLE messages RENAME TO first_format_messages;
+DROP INDEX messages_in_order;
+DROP INDEX messages_by_msg_id;
+)";
+constexpr const char* kFromFirstFormatMessages = R"(
+INSERT INTO messages SELECT id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data
+    FROM first_format_messages;
+DROP TABLE first_format_messages;
+)";
+
+} // namespace
+
+void prepareSchema(StoreConnection& connection)
+{
+    sqlite3* db = connection.handle();
+    auto exec = [&](const char* sql) {
+        check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+    };
+    auto integer = [&](const char* sql) {
+        Statement statement(db, sql);
+        auto row = statement.use();
+        row.step();
+        return row.integer(0);
+    };
+    if (integer("PRAGMA user_version") == kSchemaVersion)
+        return;
+    Transaction migration(connection, Transaction::Kind::Write);
+    std::int64_t version = integer("PRAGMA user_version");
+    if (version == 0) {
+        std::int64_t ours = integer("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
+                                    "AND name IN ('queue_manager', 'queues', 'messages')");
+        std::int64_t tables = integer("SELECT count(*) FROM sqlite_schema");
+        if (ours == 3) {
+            exec(kFromFirstFormat);
+            exec(kMessagesTable);
+            exec(kFromFirstFormatMessages);
+            exec(kMessageIndexes);
+        } else if (tables == 0) {
+            exec(kOtherTables);
+            exec(kMessagesTable);
+            exec(kMessageIndexes);
+        } else {
+            throw StoreError(SQLITE_NOTADB, "tables of another kind");
+        }
+        exec("PRAGMA user_version = 1");
+    } else if (version != kSchemaVersion) {
+        throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
+    }
+    migration.commit();
+}
+
+} // namespace qmgr

@@ -1,0 +1,56 @@
+// The store's transactions: how they begin, with their durability, and how they end.
+
+#include "qmgr/Transaction.h"
+
+#include "qmgr/StoreConnection.h"
+
+#include <sqlite3.h>
+
+namespace qmgr {
+
+Transaction::Transaction(StoreConnection& connection, Kind kind)
+    : m_connection(connection), m_kind(kind)
+{
+    if (kind == Kind::Read) {
+        if (!sqlite3_get_autocommit(connection.handle()))
+            return; // joins the transaction already open
+        connection.m_beginRead.use().run();
+    } else {
+        connection.setSynchronous(kind == Kind::DurableWrite
+                                      ? StoreConnection::Synchronous::Full
+                                      : StoreConnection::Synchronous::Normal);
+        connection.m_begin.use().run();
+    }
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    try {
+        rollback();
+    } catch (...) {
+        // Left open, the transaction shows in the next call, whose BEGIN fails.
+    }
+}
+
+// SQLite may have ended the transaction itself (a failed statement rolls it back): what is no
+// longer open is not ended again.
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
+    if (!sqlite3_get_autocommit(m_connection.handle()))
+        m_connection.m_commit.use().run();
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!sqlite3_get_autocommit(m_connection.handle()))
+        m_connection.m_rollback.use().run();
+}
+
+} // namespace qmgr
