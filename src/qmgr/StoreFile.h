@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -43,16 +44,9 @@ public:
     [[noreturn]] void refuse(int code, int systemErrno, const std::string& detail) const;
 
 private:
-    struct Identity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static std::optional<Identity> identity(const std::string& path);
-
     std::string m_path;
     unsigned m_mode = 0;
-    std::optional<Identity> m_opened;
+    std::optional<platform::FileIdentity> m_opened;
     std::chrono::steady_clock::time_point m_checkedAt;
 };
 
