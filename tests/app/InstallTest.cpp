@@ -37,11 +37,10 @@ run(const QString& program, const QStringList& arguments,
     return process.readAllStandardOutput();
 }
 
-// The first line of a file that gzip compressed, or nothing.
-QByteArray firstGzippedLine(const QString& path)
+// The text of a file that gzip compressed, or nothing.
+QByteArray gunzipped(const QString& path)
 {
-    const std::optional<QByteArray> text = run("gzip", {"--decompress", "--stdout", path});
-    return text ? text->left(text->indexOf('\n')) : QByteArray();
+    return run("gzip", {"--decompress", "--stdout", path}).value_or(QByteArray());
 }
 
 // The dynamic section's entries of one kind (SONAME, NEEDED) in an ELF file, as objdump shows them.
@@ -233,15 +232,11 @@ TEST_F(InstallTest, TheDebianPackageCarriesTheLicenceAndTheChangeLogs)
     EXPECT_TRUE(copyright.startsWith(
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
     EXPECT_TRUE(copyright.contains("\nLicense: Apache-2.0\n"));
-    EXPECT_TRUE(
-        firstGzippedLine(docs + "/changelog.Debian.gz").startsWith("twinfeed (" + version + ") "))
+    EXPECT_TRUE(gunzipped(docs + "/changelog.Debian.gz").startsWith("twinfeed (" + version + ") "))
         << "dist/debian/changelog's newest entry is not for " << version.toStdString();
-    const std::optional<QByteArray> news =
-        run("gzip", {"--decompress", "--stdout", docs + "/changelog.gz"});
-    ASSERT_TRUE(news);
     const QRegularExpressionMatch newest =
         QRegularExpression("^Twinfeed (\\S+) ", QRegularExpression::MultilineOption)
-            .match(QString::fromUtf8(*news));
+            .match(QString::fromUtf8(gunzipped(docs + "/changelog.gz")));
     EXPECT_EQ(newest.captured(1), TWINFEED_VERSION) << "NEWS's newest entry";
 
     EXPECT_EQ(QDir(root + "/usr/share/man/man1").entryList(QDir::Files),
@@ -298,8 +293,8 @@ TEST_F(InstallTest, TheDebianPackageKeepsItsLibrariesInTheMultiarchFolder)
     }
 }
 
-// Debian's package checker at its most demanding level finds no error and no warning; the info
-// tags that stay on purpose are overridden in dist/debian/lintian-overrides, with their reasons.
+// Debian's package checker at its most demanding level finds no error and no warning; the tags
+// that stay on purpose are overridden in dist/debian/lintian-overrides, with their reasons.
 TEST_F(InstallTest, TheDebianPackagePassesLintian)
 {
     const QString lintian = QStandardPaths::findExecutable("lintian");
@@ -311,12 +306,8 @@ TEST_F(InstallTest, TheDebianPackagePassesLintian)
     QProcess process;
     process.start(lintian, {"--pedantic", "--info", "--fail-on", "error,warning", package});
     ASSERT_TRUE(process.waitForFinished(300000));
-    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), 0)
-        << output.toStdString() << process.readAllStandardError().toStdString();
-    EXPECT_FALSE(
-        output.contains(QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption)))
-        << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString()
+                                     << process.readAllStandardError().toStdString();
 }
 
 } // namespace
