@@ -122,7 +122,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (parser.isSet(version)) {
         line.m_outcome = Outcome::Version;
-        line.m_output = QStringLiteral("twinfeed " TWINFEED_VERSION "\n");
+        line.m_output = QStringLiteral("twinfeed " TWINFEED_VERSION " (Apache License 2.0)\n");
         return line;
     }
 

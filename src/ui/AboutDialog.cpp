@@ -35,9 +35,12 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, kDialogWindowFlags)
     notice->setObjectName("noticeTBox");
     makeButtonFaceBox(*notice);
     notice->setReadOnly(true);
+    // Four lines fill the box without scrolling. The last is Qt's notice, which its licence, the
+    // LGPL, asks of a program that shows a copyright notice of its own.
     notice->setPlainText("Twinfeed 1.0\r\n"
                          "Copyright (C) 2026 the Twinfeed developers.\r\n"
-                         "All rights reserved.\r\n");
+                         "Licensed under the Apache License 2.0.\r\n"
+                         "Qt 6 (C) The Qt Company Ltd., LGPL 3.");
 
     auto* icon = new QLabel(this);
     icon->setObjectName("picIcon");

@@ -92,7 +92,7 @@ TEST(CommandLine, HelpAndVersionAreForStandardOutput)
     for (const char* option : {"-v", "--version"}) {
         const CommandLine line = parse({option});
         EXPECT_EQ(line.outcome(), Outcome::Version);
-        EXPECT_EQ(line.output(), "twinfeed " TWINFEED_VERSION "\n");
+        EXPECT_EQ(line.output(), "twinfeed " TWINFEED_VERSION " (Apache License 2.0)\n");
     }
 }
 

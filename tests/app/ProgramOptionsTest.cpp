@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Line{"Help", kTwinfeed, {"--help"}, 0, "Usage: twinfeed [options]", ""},
         Line{"ShortHelpHeadless", kTwinfeed, {"--headless", "-h"}, 0, "Usage: twinfeed", ""},
-        Line{"Version", kTwinfeed, {"-v"}, 0, "twinfeed " TWINFEED_VERSION "\n", ""},
+        Line{"Version",
+             kTwinfeed,
+             {"-v"},
+             0,
+             "twinfeed " TWINFEED_VERSION " (Apache License 2.0)\n",
+             ""},
         Line{"UnknownOption",
              kTwinfeed,
              {"--headless", "--bogus"},
