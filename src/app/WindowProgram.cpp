@@ -2,6 +2,7 @@
 // main window, the relay engine on it, the start-up.
 
 #include "app/CommandLine.h"
+#include "app/ExitDeadline.h"
 #include "app/ExitStatus.h"
 #include "app/Restarter.h"
 #include "app/StartUp.h"
@@ -48,10 +49,13 @@ void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT int
-twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
-                  const mq::MqiEntryPoints* backend, const char* loadError)
+extern "C" Q_DECL_EXPORT int twinfeedRunWindow(int& argc, char** argv,
+                                               const app::StartOptions& options,
+                                               const mq::MqiEntryPoints* backend,
+                                               const char* loadError)
 {
+    // First, so that it ends last: it holds over everything that the program's end takes down.
+    app::ExitDeadline deadline(app::kExitEnded);
     g_qtHandler = qInstallMessageHandler(withoutPlatformNoise);
     g_connectingDisplay = true;
     QApplication application(argc, argv);
@@ -78,8 +82,14 @@ twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
     window.attach(relay);
     QObject::connect(window.findChild<QAbstractButton*>(ui::controlName(engine::Command::Stop)),
                      &QAbstractButton::clicked, &restarter, &app::Restarter::operatorStopped);
-    QObject::connect(&window, &ui::MainWindow::quitRequested, &application, &QApplication::quit);
-    TerminationSignals termination;
+    // Exit runs on the window thread, in an event handler; what runs after it there before the
+    // program ends (the rest of a tick that a hint box held up, when the request came during the
+    // box) may wait on the store: the deadline holds over it too.
+    QObject::connect(&window, &ui::MainWindow::quitRequested, &application, [&deadline] {
+        deadline.arm();
+        QApplication::quit();
+    });
+    TerminationSignals termination(deadline);
     QObject::connect(&termination, &TerminationSignals::received, &window,
                      &ui::MainWindow::exitProgram);
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -71,10 +72,43 @@ protected:
     // A clear tick at the time; whether it emptied target queue 2 of the marker put before it.
     bool clearsAt(const QTime& time)
     {
-        put(kTarget2, "marker");
         clock.setTime(time);
+        return clearTickClears();
+    }
+    bool clearTickClears()
+    {
+        put(kTarget2, "marker");
         relay.clearTimerExpired();
         return depth(kTarget2) == 0;
+    }
+    // Clear ticks once a minute of real time from now: when the clears ran, with the clock's
+    // offset from UTC.
+    std::vector<std::string> clearsOverMinutes(int minutes)
+    {
+        std::vector<std::string> clears;
+        for (int minute = 0; minute < minutes; ++minute) {
+            clock.advance(60);
+            if (clearTickClears())
+                clears.push_back(clock.now().toString(Qt::ISODate).toStdString());
+        }
+        return clears;
+    }
+    // The relay running in Berlin since the UTC time.
+    void startInBerlin(const QDateTime& utc, const char* clearTime)
+    {
+        const QTimeZone berlin("Europe/Berlin");
+        ASSERT_TRUE(berlin.isValid());
+        relay.stop();
+        panel.setField(Field::ClearTime, QString::fromLatin1(clearTime));
+        clock.set(utc.toTimeZone(berlin));
+        relay.start();
+    }
+    // A message relayed, so that the log holds its record.
+    void relayed(const QByteArray& message)
+    {
+        put(kSource, message);
+        relay.monitoringTimerExpired();
+        ASSERT_EQ(depth(kSource), 0);
     }
     QString copyPath() const { return panel.field(Field::LogCopyPath); }
     QByteArray line(const char* text) const { return text + now().toLatin1() + "\r\n"; }
@@ -159,6 +193,48 @@ TEST_F(DailyClearTest, AMachineAsleepOverTheClearMinuteClearsWhenItWakes)
 {
     clock.advance(24 * 3600);
     EXPECT_TRUE(clearsAt(QTime(8, 0, 0)));
+}
+
+// A second clear on the date would purge target 2 again and replace the day's copy with the few
+// lines logged since the first.
+TEST_F(DailyClearTest, AClockThatStepsBackOverTheMinuteKeepsTheDaysCopy)
+{
+    relayed("the day's message");
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+    const QByteArray copy = fileContents(copyPath());
+    ASSERT_TRUE(copy.contains("the day's message"));
+
+    clock.setTime(QTime(6, 30));
+    relay.clearTimerExpired();
+    EXPECT_EQ(clearsOverMinutes(40), std::vector<std::string>());
+    EXPECT_EQ(fileContents(copyPath()), copy);
+    clock.advance(24 * 3600);
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+}
+
+TEST_F(DailyClearTest, TheHourThatAutumnRepeatsClearsOnceAndKeepsTheDaysCopy)
+{
+    if (!QTimeZone("Europe/Berlin").isValid())
+        GTEST_SKIP() << "no time zone Europe/Berlin on this system";
+    // 2:20 in summer time: at 3:00 the clocks go back to 2:00.
+    startInBerlin(QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC), "2:30");
+    relayed("the day's message");
+
+    EXPECT_EQ(clearsOverMinutes(90), std::vector<std::string>{"2026-10-25T02:30:00+02:00"});
+    EXPECT_TRUE(fileContents(copyPath()).contains("the day's message"));
+    expectRunning(200);
+}
+
+// The clear minute does not exist that day: the first tick after the hour that the clocks skip.
+TEST_F(DailyClearTest, TheHourThatSpringSkipsClearsAtTheFirstTickAfterIt)
+{
+    if (!QTimeZone("Europe/Berlin").isValid())
+        GTEST_SKIP() << "no time zone Europe/Berlin on this system";
+    // 1:50 in winter time: at 2:00 the clocks go forward to 3:00.
+    startInBerlin(QDateTime(QDate(2026, 3, 29), QTime(0, 50), Qt::UTC), "2:30");
+
+    EXPECT_EQ(clearsOverMinutes(30), std::vector<std::string>{"2026-03-29T03:00:00+02:00"});
+    expectRunning(200);
 }
 
 TEST_F(DailyClearTest, AClearInItsMinuteIsNotCaughtUpAgain)
