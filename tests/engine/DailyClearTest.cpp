@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -481,6 +483,138 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkedPathTest,
                                            LinkedPath{"Copy", false, true},
                                            LinkedPath{"Both", true, true}),
                          CaseName());
+#endif
+
+#ifndef _WIN32
+mode_t modeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The mode that the operator gave the log: the copy has it, and the next day's log too.
+TEST_F(DailyClearTest, TheCopyAndTheNextLogKeepTheLogsMode)
+{
+    ASSERT_EQ(modeOf(logPath()), 0600u);
+    ASSERT_TRUE(
+        QFile::setPermissions(logPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    writeFile(copyPath(), "the day before\r\n");
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(modeOf(copyPath()), 0640u);
+    EXPECT_EQ(modeOf(logPath()), 0640u);
+    EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+}
+
+// Another file system (a tmpfs): the log is copied there, not moved, with its mode.
+TEST_F(DailyClearTest, ACopyOnAnotherFileSystemHasTheLogsMode)
+{
+    struct stat here = {};
+    struct stat shm = {};
+    if (::stat(QFile::encodeName(path()).constData(), &here) != 0 ||
+        ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no /dev/shm on another file system";
+    const QTemporaryDir elsewhere(QStringLiteral("/dev/shm/twinfeed-XXXXXX"));
+    ASSERT_TRUE(elsewhere.isValid());
+    panel.setField(Field::LogCopyPath, elsewhere.filePath("twinfeed_old.log"));
+    writeFile(copyPath(), "the day before\r\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QByteArray before = logBytes();
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(fileContents(copyPath()), before + line("STOP EXECUTION with logging "));
+    EXPECT_EQ(modeOf(copyPath()), 0600u);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"twinfeed_old.log"});
+}
+
+// What another user could have put in a folder that everyone may write to (/tmp) where the log
+// and its copy are kept: a link to a file of the relay's user, or a file of their own.
+struct PlantedPath {
+    const char* name;
+    Field field;
+    bool link; // else a file of theirs that anyone may write into
+    const char* alert;
+};
+
+class PlantedPathTest : public DailyClearTest, public ::testing::WithParamInterface<PlantedPath> {
+protected:
+    static constexpr uid_t kOther = 65534; // nobody
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only the superuser can give a file to another user";
+        ASSERT_TRUE(QDir(path()).mkdir("shared"));
+        ::chmod(QFile::encodeName(path("shared")).constData(), 01777);
+        writeFile(m_precious, "this user's own\n");
+        panel.setField(Field::LogPath, path("shared/twinfeed.log"));
+        panel.setField(Field::LogCopyPath, path("shared/twinfeed_old.log"));
+        startAt(QTime(6, 59));
+    }
+    // Puts another user's link or file at the path.
+    void plant(const QString& at)
+    {
+        if (GetParam().link) {
+            ASSERT_TRUE(QFile::link(m_precious, at));
+        } else {
+            writeFile(at, "theirs\n");
+            ::chmod(QFile::encodeName(at).constData(), 0666);
+        }
+        ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), kOther, gid_t(-1)), 0);
+    }
+
+    QString m_precious = path("precious");
+};
+
+TEST_P(PlantedPathTest, IsNeitherWrittenNorDeleted)
+{
+    const PlantedPath& c = GetParam();
+    const QString planted = panel.field(c.field);
+    const QString moved = path("shared/moved.log");
+    // The log moved away (by a rotation, say): its name is free for a moment.
+    if (c.field == Field::LogPath) {
+        ASSERT_TRUE(QFile::rename(logPath(), moved));
+    }
+    plant(planted);
+    const QByteArray log = fileContents(c.field == Field::LogPath ? moved : logPath());
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(fileContents(m_precious), "this user's own\n");
+    EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link);
+    if (!c.link) {
+        EXPECT_EQ(fileContents(planted), "theirs\n");
+    }
+    const QString reason = relay.state().clearProblem;
+    EXPECT_TRUE(reason.contains(planted + (c.link ? " belongs to user nobody (65534), in "
+                                                  : " belongs to user nobody (65534), not to")))
+        << reason.toStdString();
+    if (c.field == Field::LogCopyPath) {
+        // The log is kept, and the relay goes on with it.
+        EXPECT_EQ(panel.text(Display::AlertLine), stamped(c.alert));
+        EXPECT_TRUE(fileContents(logPath()).startsWith(log));
+        expectRunning(200);
+    } else {
+        // Nor will the Start after the clear write into it.
+        EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log file bad "));
+        EXPECT_EQ(panel.text(Display::StateLine), stamped(c.alert));
+        EXPECT_FALSE(QFile::exists(copyPath()));
+        expectIdle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedPathTest,
+    ::testing::Values(PlantedPath{"LinkAtTheCopy", Field::LogCopyPath, true, "Log copy bad "},
+                      PlantedPath{"FileAtTheCopy", Field::LogCopyPath, false, "Log copy bad "},
+                      PlantedPath{"LinkAtTheLog", Field::LogPath, true, "Log file bad "},
+                      PlantedPath{"FileAtTheLog", Field::LogPath, false, "Log file bad "}),
+    CaseName());
 #endif
 
 // A log that was copied but cannot be deleted is kept and the next day's log goes on in it.
