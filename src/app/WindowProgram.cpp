@@ -49,10 +49,9 @@ void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT int twinfeedRunWindow(int& argc, char** argv,
-                                               const app::StartOptions& options,
-                                               const mq::MqiEntryPoints* backend,
-                                               const char* loadError)
+extern "C" Q_DECL_EXPORT int
+twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
+                  const mq::MqiEntryPoints* backend, const char* loadError)
 {
     // First, so that it ends last: it holds over everything that the program's end takes down.
     app::ExitDeadline deadline(app::kExitEnded);
@@ -82,9 +81,9 @@ extern "C" Q_DECL_EXPORT int twinfeedRunWindow(int& argc, char** argv,
     window.attach(relay);
     QObject::connect(window.findChild<QAbstractButton*>(ui::controlName(engine::Command::Stop)),
                      &QAbstractButton::clicked, &restarter, &app::Restarter::operatorStopped);
-    // Exit runs on the window thread, in an event handler; what runs after it there before the
-    // program ends (the rest of a tick that a hint box held up, when the request came during the
-    // box) may wait on the store: the deadline holds over it too.
+    // Exit runs in an event handler of the window thread, which may have more to do before the
+    // program ends (the rest of a tick whose hint box the request closed), waiting on the store:
+    // the deadline holds over that too.
     QObject::connect(&window, &ui::MainWindow::quitRequested, &application, [&deadline] {
         deadline.arm();
         QApplication::quit();

@@ -18,12 +18,13 @@ namespace engine {
 
 namespace {
 
-bool moveOnto(const QString& from, const QString& to)
+// Renames the file onto `to`, replacing what is there; why it could not, or empty.
+QString moveOnto(const QString& from, const QString& to)
 {
     std::error_code error;
     std::filesystem::rename(QFileInfo(from).filesystemFilePath(),
                             QFileInfo(to).filesystemFilePath(), error);
-    return !error;
+    return error ? QString::fromLocal8Bit(error.message()) : QString();
 }
 
 // Copies the file onto `to` with the mode given; why it could not, or empty. The copy replaces the
@@ -35,23 +36,27 @@ QString copyOnto(const QString& from, const QString& to, QFileDevice::Permission
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return source.errorString();
-    QTemporaryFile copy(to + QStringLiteral(".XXXXXX"));
-    if (!copy.open() || !copy.setPermissions(mode))
-        return copy.errorString();
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty())
-            return source.errorString();
-        if (copy.write(chunk) != chunk.size())
+    QString copied;
+    {
+        QTemporaryFile copy(to + QStringLiteral(".XXXXXX"));
+        if (!copy.open() || !copy.setPermissions(mode))
             return copy.errorString();
-    }
-    if (!copy.flush())
-        return copy.errorString();
-    copy.close(); // before the rename: an open file cannot be renamed on Windows
-    if (!moveOnto(copy.fileName(), to))
-        return QStringLiteral("it cannot replace the file there");
-    copy.setAutoRemove(false);
-    return {};
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 16);
+            if (chunk.isEmpty())
+                return source.errorString();
+            if (copy.write(chunk) != chunk.size())
+                return copy.errorString();
+        }
+        if (!copy.flush())
+            return copy.errorString();
+        copy.setAutoRemove(false);
+        copied = copy.fileName();
+    } // closed for good: Windows renames no file that is open
+    const QString why = moveOnto(copied, to);
+    if (!why.isEmpty())
+        QFile::remove(copied);
+    return why;
 }
 
 } // namespace
@@ -112,7 +117,7 @@ DailyClear::Fault DailyClear::copyAndDeleteLog() const
     // The copy and the next log keep the mode that the operator gave the log.
     const QFileDevice::Permissions mode = QFile::permissions(log.file);
     // The fast path on one file system: the log becomes the copy at once, replacing the old copy.
-    if (!moveOnto(log.file, copy.file)) {
+    if (!moveOnto(log.file, copy.file).isEmpty()) {
         if (const QString why = copyOnto(log.file, copy.file, mode); !why.isEmpty())
             return {"Log copy bad ", "the log copy " + copyPath + " is not written: " + why};
         if (QFile file(log.file); !file.remove())

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 FollowedPath followLinks(const fs::path& path)
 {
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return {error ? path : absolute, {}};
+    const fs::path absolute = path.empty() ? path : fs::absolute(path, error);
+    return {error ? path : absolute.lexically_normal(), {}};
 }
 
 #else
@@ -62,9 +62,9 @@ bool mayFollow(const struct stat& link, const struct stat& folder)
 FollowedPath followLinks(const fs::path& path)
 {
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    if (error)
-        return {path, {}}; // no current folder: the open says why
+    const fs::path absolute = path.empty() ? path : fs::absolute(path, error);
+    if (absolute.empty() || error)
+        return {path, {}}; // no name, or no current folder: the open says why
     const fs::path relative = absolute.relative_path();
     std::deque<fs::path> rest(relative.begin(), relative.end());
     // Always a folder's path without links, so that ".." and a relative link's text go from it.

@@ -16,7 +16,7 @@ namespace platform {
 struct FollowedPath {
     // The path, absolute, with every link replaced by what it names: the file itself, or where it
     // would be made. A link that the system follows to a file that its text does not name (the
-    // links of /proc/self/fd) stays as it is. Empty when a link was refused.
+    // links of /proc/self/fd) stays as it is. Empty when a link was refused, or the path is.
     std::filesystem::path file;
     // Why a link on the way is not followed; empty when none was refused.
     std::string refusal;

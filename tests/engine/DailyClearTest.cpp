@@ -379,7 +379,8 @@ TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log copy bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log copy bad "))
+        << relay.state().clearProblem.toStdString();
     EXPECT_EQ(fileContents(earlierCopy), "the day before\r\n");
     EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
                               line("START EXECUTION with logging "));
@@ -635,7 +636,8 @@ TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     undeletable.release();
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log delete bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log delete bad "))
+        << relay.state().clearProblem.toStdString();
     const QByteArray stopped = before + line("STOP EXECUTION with logging ");
     EXPECT_EQ(fileContents(copyPath()), stopped);
     EXPECT_EQ(logBytes(), stopped + line("START EXECUTION with logging "));
