@@ -178,9 +178,11 @@ TEST_F(HeadlessTest, ALogPathThatIsAnotherUsersLinkSaysWhyItIsNotFollowed)
         << program->errors().toStdString();
     EXPECT_EQ(readFile(precious), "this user's own\n");
 }
+#endif
 
-// A process of the queue manager's, stopped (SIGSTOP) while it holds the store's write lock: every
-// write of the relay's waits on it, for the store's busy timeout of 10 s a call.
+// A process of the queue manager's, stopped (SIGSTOP) while it holds the store's write lock (on
+// Windows, which stops no process, waiting while it holds it): every write of the relay's waits on
+// it, for the store's busy timeout of 10 s a call.
 class StoppedLockHolder {
 public:
     explicit StoppedLockHolder(const QString& store)
@@ -189,28 +191,31 @@ public:
     }
     ~StoppedLockHolder()
     {
-        ::kill(pid_t(m_holder.processId()), SIGKILL);
+        m_holder.kill();
         m_holder.waitForFinished(10000);
     }
-    // Whether it holds the lock and is stopped.
     bool holds()
     {
         return QTest::qWaitFor(
             [&] {
                 m_holder.waitForReadyRead(10);
                 m_out += m_holder.readAllStandardOutput();
-                return m_out == "holding\n" && isStopped();
+                return m_out.startsWith("holding") && stillHolds();
             },
             10000);
     }
-    bool isStopped() const
+    bool stillHolds() const
     {
+#ifdef _WIN32
+        return m_holder.state() == QProcess::Running;
+#else
         // /proc/PID/stat: "PID (NAME) STATE ...", T for stopped.
         QFile stat(QStringLiteral("/proc/%1/stat").arg(m_holder.processId()));
         if (!stat.open(QIODevice::ReadOnly))
             return false;
         const QByteArray line = stat.readAll();
         return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+#endif
     }
 
 private:
@@ -263,7 +268,7 @@ TEST_P(StalledStoreTest, SigtermEndsTheRelayWhileAStoppedProcessHoldsTheStore)
     ASSERT_TRUE(sendTermination(program->process(), SIGTERM));
     EXPECT_EQ(program->finish(5000), 0) << program->errors().toStdString();
     ::testing::Test::RecordProperty("milliseconds_to_end", int(ending.elapsed()));
-    EXPECT_TRUE(holder->isStopped()) << "the program ended before the lock was released";
+    EXPECT_TRUE(holder->stillHolds()) << "the program ended before the lock was released";
 
     // Every line whole, and no STOP line: it ended as Exit ends it.
     EXPECT_TRUE(held.endsWith("\r\n"));
@@ -281,7 +286,6 @@ TEST_P(StalledStoreTest, SigtermEndsTheRelayWhileAStoppedProcessHoldsTheStore)
 INSTANTIATE_TEST_SUITE_P(Programs, StalledStoreTest,
                          ::testing::Values(EndCase{"Headless", false}, EndCase{"Window", true}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
-#endif
 
 // A fault stop (target 1 refusing puts) and a queue manager that goes down and comes back: the
 // relay starts again by itself, and every message reaches both targets.

@@ -1,12 +1,18 @@
 // store_lock_holder STORE: begins an immediate transaction on the store, which takes its write
 // lock, says "holding" on standard output and stops itself (SIGSTOP), the lock still held: a
-// process of the queue manager's stopped at the worst moment. SIGCONT lets it end, releasing the
-// lock; SIGKILL ends it at once, and the store rolls its transaction back.
+// process of the queue manager's stopped at the worst moment. Killed, it releases the lock, and
+// the store rolls its transaction back.
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <cstdio>
+
+#ifdef _WIN32
+#include <chrono>
+#include <thread>
+#else
+#include <csignal>
+#endif
 
 int main(int argc, char** argv)
 {
@@ -19,7 +25,12 @@ int main(int argc, char** argv)
     }
     std::puts("holding");
     std::fflush(stdout);
+#ifdef _WIN32
+    // Windows stops no process: one that holds the lock and waits is the same to the store.
+    std::this_thread::sleep_for(std::chrono::hours(1));
+#else
     std::raise(SIGSTOP);
+#endif
     sqlite3_close(db);
     return 0;
 }
