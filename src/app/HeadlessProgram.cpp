@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "app/ExitDeadline.h"
 #include "app/ExitStatus.h"
 #include "app/HeadlessPanel.h"
 #include "app/Restarter.h"
@@ -49,6 +50,8 @@ QByteArray logProblem(const QString& path, const QString& problem)
 
 int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::Mqi& mqi)
 {
+    // First, so that it ends last: it holds over everything that the program's end takes down.
+    ExitDeadline deadline(kExitEnded);
     QCoreApplication application(argc, argv);
     // DateTimeText follows the user's regional formats.
     std::setlocale(LC_ALL, "");
@@ -68,13 +71,21 @@ int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::M
     panel.onMonitoringTimer = [&relay] { relay.monitoringTimerExpired(); };
     panel.onClearTimer = [&relay] { relay.clearTimerExpired(); };
 
-    TerminationSignals termination;
+    TerminationSignals termination(deadline);
     QObject::connect(&termination, &TerminationSignals::received, &application,
                      [] { QCoreApplication::exit(kExitEnded); });
 
-    QObject::connect(&restarter, &Restarter::started, &application,
-                     [&panel] { printLine(stdout, startLine(panel)); });
+    // Beside the clear's alert, why it kept the log: the clear's Start reports it.
+    const auto reportClearProblem = [&relay] {
+        if (!relay.state().clearProblem.isEmpty())
+            printLine(stderr, relay.state().clearProblem.toLocal8Bit());
+    };
+    QObject::connect(&restarter, &Restarter::started, &application, [&] {
+        printLine(stdout, startLine(panel));
+        reportClearProblem();
+    });
     QObject::connect(&restarter, &Restarter::stopped, &application, [&](bool fault) {
+        reportClearProblem();
         if (!panel.lastFailedResult().isEmpty())
             printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
         if (const std::optional<QString>& problem = relay.state().logProblem)

@@ -4,20 +4,21 @@
 
 #include <memory>
 
-class QSocketNotifier;
-
+namespace app {
+class ExitDeadline;
+}
 namespace platform {
 class TerminationRequests;
 }
 
 // The system's requests to end the program (SIGTERM and SIGINT; on Windows the console's control
-// events) as a Qt signal on the window thread. No work runs where the system delivers them: a
-// signal handler writes a byte that a socket notifier reads, a console event's thread queues the
+// events) as a Qt signal on the window thread. Each request arms the exit deadline on the thread
+// where it arrives, so that the program ends even while its own thread is held up, and queues the
 // signal to this object's thread.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 public:
-    explicit TerminationSignals(QObject* parent = nullptr);
+    explicit TerminationSignals(app::ExitDeadline& deadline, QObject* parent = nullptr);
     ~TerminationSignals() override;
 
 signals:
@@ -25,5 +26,4 @@ signals:
 
 private:
     std::unique_ptr<platform::TerminationRequests> m_requests;
-    QSocketNotifier* m_notifier = nullptr;
 };

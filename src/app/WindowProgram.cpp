@@ -2,6 +2,7 @@
 // main window, the relay engine on it, the start-up.
 
 #include "app/CommandLine.h"
+#include "app/ExitDeadline.h"
 #include "app/ExitStatus.h"
 #include "app/Restarter.h"
 #include "app/StartUp.h"
@@ -52,6 +53,8 @@ extern "C" Q_DECL_EXPORT int
 twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
                   const mq::MqiEntryPoints* backend, const char* loadError)
 {
+    // First, so that it ends last: it holds over everything that the program's end takes down.
+    app::ExitDeadline deadline(app::kExitEnded);
     g_qtHandler = qInstallMessageHandler(withoutPlatformNoise);
     g_connectingDisplay = true;
     QApplication application(argc, argv);
@@ -78,8 +81,14 @@ twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
     window.attach(relay);
     QObject::connect(window.findChild<QAbstractButton*>(ui::controlName(engine::Command::Stop)),
                      &QAbstractButton::clicked, &restarter, &app::Restarter::operatorStopped);
-    QObject::connect(&window, &ui::MainWindow::quitRequested, &application, &QApplication::quit);
-    TerminationSignals termination;
+    // Exit runs in an event handler of the window thread, which may have more to do before the
+    // program ends (the rest of a tick whose hint box the request closed), waiting on the store:
+    // the deadline holds over that too.
+    QObject::connect(&window, &ui::MainWindow::quitRequested, &application, [&deadline] {
+        deadline.arm();
+        QApplication::quit();
+    });
+    TerminationSignals termination(deadline);
     QObject::connect(&termination, &TerminationSignals::received, &window,
                      &ui::MainWindow::exitProgram);
 

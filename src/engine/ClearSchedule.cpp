@@ -7,13 +7,20 @@ namespace engine {
 
 namespace {
 
-// The clear time on the day of now; invalid when the text is not "h:mm" (the field holds four
-// characters).
+// The date and time of day as the clock reads them, in a zone without summer time, so that they
+// compare as they read.
+QDateTime asRead(const QDateTime& time)
+{
+    return QDateTime(time.date(), time.time(), Qt::UTC);
+}
+
+// The clear time on the day of now, as the clock would read it; invalid when the text is not
+// "h:mm" (the field holds four characters).
 QDateTime clearTimeOn(const QDateTime& now, const QString& clearTime)
 {
     const QTime time =
         clearTime.size() == 4 ? QTime::fromString(clearTime, QStringLiteral("h:mm")) : QTime();
-    return time.isValid() ? QDateTime(now.date(), time) : QDateTime();
+    return time.isValid() ? QDateTime(now.date(), time, Qt::UTC) : QDateTime();
 }
 
 bool isClearMinute(const QDateTime& now, const QString& clearTime)
@@ -23,26 +30,28 @@ bool isClearMinute(const QDateTime& now, const QString& clearTime)
            now.time().minute() == clear.time().minute();
 }
 
-// Whether the clear minute of today passed between the previous clear tick and now.
+// Whether the clock passed over today's clear minute between the previous clear tick and now.
 bool missedClearMinute(const QDateTime& previousTick, const QDateTime& now,
                        const QString& clearTime)
 {
     const QDateTime clear = clearTimeOn(now, clearTime);
     return clear.isValid() && previousTick.isValid() && previousTick < clear &&
-           now >= clear.addSecs(60);
+           asRead(now) >= clear.addSecs(60);
 }
 
 } // namespace
 
 bool ClearSchedule::isDue(const QDateTime& now, const QString& clearTime) const
 {
-    return m_armed && (isClearMinute(now, clearTime) ||
-                       missedClearMinute(m_previousTick, now, clearTime) || m_owedOn == now.date());
+    return m_armed && m_clearedOn != now.date() &&
+           (isClearMinute(now, clearTime) || missedClearMinute(m_previousTick, now, clearTime) ||
+            m_owedOn == now.date());
 }
 
-void ClearSchedule::clearRuns()
+void ClearSchedule::clearRuns(const QDateTime& now)
 {
     m_armed = false;
+    m_clearedOn = now.date();
     m_owedOn = QDate();
 }
 
@@ -50,7 +59,7 @@ void ClearSchedule::tickEnded(const QDateTime& now, const QString& clearTime)
 {
     if (!isClearMinute(now, clearTime))
         m_armed = true;
-    m_previousTick = now;
+    m_previousTick = asRead(now);
 }
 
 void ClearSchedule::relayStopped(const QDateTime& now, const QString& clearTime)
@@ -58,6 +67,12 @@ void ClearSchedule::relayStopped(const QDateTime& now, const QString& clearTime)
     if (missedClearMinute(m_previousTick, now, clearTime))
         m_owedOn = now.date();
     m_previousTick = QDateTime();
+}
+
+void ClearSchedule::arm()
+{
+    m_armed = true;
+    m_clearedOn = QDate();
 }
 
 } // namespace engine

@@ -11,8 +11,8 @@ public:
     // Empties target queue 2 on the connection that the Start after it goes on with.
     virtual void PurgeTarget2() = 0;
     virtual void start() = 0;
-    // The alert of a log that could not be copied or deleted, after the clear's Start.
-    virtual void showClearAlert(const QString& alert) = 0;
+    // The alert of a log that could not be copied or deleted, and why, after the clear's Start.
+    virtual void showClearAlert(const QString& alert, const QString& reason) = 0;
 
 protected:
     ~ClearSteps() = default;

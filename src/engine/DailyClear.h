@@ -3,6 +3,7 @@
 #include "engine/ClearSchedule.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace engine {
 
@@ -13,7 +14,9 @@ class RelayPanel;
 // The clear tick and the clear: once a day (ClearSchedule says when) it stops the relay, keeps a
 // copy of the log, starts a new one, empties target queue 2 (PurgeTarget2) and starts the relay
 // again. The log is deleted only when its copy was made; a failed copy keeps it and shows
-// "Log copy bad ", a failed delete "Log delete bad ".
+// "Log copy bad ", a failed delete "Log delete bad ". A log or copy path that leads through a link
+// that another user planted, or to another user's file, is not touched: "Log file bad " or
+// "Log copy bad ", and why.
 class DailyClear {
 public:
     DailyClear(ClearSteps& relay, const RelayPanel& panel, const Clock& clock);
@@ -27,10 +30,16 @@ public:
     const ClearSchedule& schedule() const { return m_schedule; }
 
 private:
+    // What kept the log from being copied or deleted: the alert's fixed text, and why.
+    struct Fault {
+        const char* alert = nullptr;
+        QString reason;
+    };
+
     QString clearTime() const;
-    void runClear();
-    // The alert when the log could not be copied or deleted, else empty.
-    QByteArray copyAndDeleteLog() const;
+    void runClear(const QDateTime& now);
+    // Nothing when the log was copied and deleted.
+    Fault copyAndDeleteLog() const;
 
     ClearSteps& m_relay;
     const RelayPanel& m_panel;

@@ -132,6 +132,7 @@ void Relay::start()
     m_panel.setEnabled(Command::Stop, true);
     m_state.BasicPutFailed = false;
     m_state.logProblem.reset();
+    m_state.clearProblem.clear();
     showAlert(QString());
     m_panel.showText(Display::StateLine, QString());
     m_state.runState = RunState::Empty;
@@ -451,8 +452,9 @@ void Relay::PurgeTarget2()
 
 // Start empties the alert line, so the clear's alert goes up after it. A Start that failed keeps
 // its own alert there, and the clear's goes to the state line, which that Start left empty.
-void Relay::showClearAlert(const QString& alert)
+void Relay::showClearAlert(const QString& alert, const QString& reason)
 {
+    m_state.clearProblem = reason;
     if (m_state.runState == RunState::NO && !m_state.alertLine.isEmpty())
         m_panel.showText(Display::StateLine, alert);
     else

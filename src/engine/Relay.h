@@ -71,7 +71,7 @@ private:
     // Whether the put was made, with MQCC_OK.
     bool PutToTarget(const Target& target);
     void PurgeTarget2() override;
-    void showClearAlert(const QString& alert) override;
+    void showClearAlert(const QString& alert, const QString& reason) override;
 
     void connectIfNeeded(const char* alert);
     // One MQGET on Hobj into Buffer, which is first filled with bufferLength blanks.

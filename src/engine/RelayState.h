@@ -48,6 +48,9 @@ struct RelayState {
     // Why the log could not be opened, when the last Start failed with "Log file bad " (empty when
     // the log opened but refused the line); nothing after any other Start.
     std::optional<QString> logProblem;
+    // Why the daily clear could not copy or delete the log, beside its alert ("Log file bad ",
+    // "Log copy bad ", "Log delete bad "), when the last Start was the clear's; else empty.
+    QString clearProblem;
 };
 
 } // namespace engine

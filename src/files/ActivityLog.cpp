@@ -1,34 +1,48 @@
 #include "files/ActivityLog.h"
 
+#include "files/LogFilePath.h"
 #include "platform/StandardStreams.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 
 namespace files {
 
-ActivityLog::Result ActivityLog::open(const QString& path)
+ActivityLog::Result ActivityLog::open(const QString& path, QFileDevice::Permissions ifMissing)
 {
     close();
-    m_file.setFileName(path);
-    if (openAtPath())
-        return {};
-    return {false, m_file.errorString()};
+    m_path = path;
+    if (QString problem = openAtPath(ifMissing); !problem.isEmpty())
+        return {false, std::move(problem)};
+    return {};
 }
 
 // Unbuffered, so that each write goes to the operating system at once and a write cut short
 // reports how much of it reached the file.
-bool ActivityLog::openAtPath()
+QString ActivityLog::openAtPath(QFileDevice::Permissions ifMissing)
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
+    const LogFilePath target = LogFilePath::of(m_path);
+    if (!target.problem.isEmpty())
+        return target.problem;
+    m_file.setFileName(target.file);
+    // An existing file is opened as it is. A missing one is made with O_EXCL, which follows no
+    // link: one that another user put at its name since it was found missing makes the open fail
+    // rather than lead it elsewhere.
+    constexpr QIODevice::OpenMode kAppend =
+        QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    if (!m_file.open(kAppend | QIODevice::ExistingOnly)) {
+        if (QFileInfo::exists(target.file) || !m_file.open(kAppend | QIODevice::NewOnly, ifMissing))
+            return m_file.errorString();
+        m_file.setPermissions(ifMissing); // exactly, whatever the umask
+    }
     m_openId = platform::FileIdentity::ofDescriptor(m_file.handle());
-    return true;
+    return {};
 }
 
 bool ActivityLog::isStillAtPath() const
 {
-    return platform::FileIdentity::ofPath(QFile::encodeName(m_file.fileName()).constData()) ==
-           m_openId;
+    return platform::FileIdentity::ofPath(QFile::encodeName(m_path).constData()) == m_openId;
 }
 
 bool ActivityLog::isOpen() const
@@ -42,7 +56,7 @@ bool ActivityLog::write(const QByteArray& line)
         return false;
     if (!isStillAtPath()) {
         m_file.close();
-        if (!openAtPath())
+        if (!openAtPath(kOwnerOnly).isEmpty())
             return false;
     }
     // One write call for the line and its end, so that a reader never sees half a line end.

@@ -15,6 +15,10 @@ namespace files {
 // written. A write either appends the whole line or leaves the file as it was: a write cut short
 // (a full disk) is cut back to the end of the last whole line, so that no partial line is ever
 // glued to the next one.
+//
+// Every open finds the file as LogFilePath does (no link that another user planted, no file of
+// another user's) and makes a missing one readable by its owner alone; an existing one keeps the
+// mode that its owner gave it.
 class ActivityLog {
 public:
     // How an open or a single-line append ended.
@@ -25,13 +29,17 @@ public:
         explicit operator bool() const { return ok; }
     };
 
-    // Opens the file at path for appending, creating it when missing, and keeps it open (closing
-    // whatever was open before).
-    Result open(const QString& path);
+    static constexpr QFileDevice::Permissions kOwnerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    // Opens the file at path for appending, creating it with the permissions when missing, and
+    // keeps it open (closing whatever was open before).
+    Result open(const QString& path, QFileDevice::Permissions ifMissing = kOwnerOnly);
     bool isOpen() const;
     // Appends line + CR LF to the open file. The log follows its path: when the file there was
     // deleted or moved away since it was opened (by an operator, by logrotate), the line goes to a
-    // new file at the path. False when no file is open or the write failed.
+    // new file at the path, made readable by its owner alone. False when no file is open or the
+    // write failed.
     bool write(const QByteArray& line);
     // Closes the open file; nothing happens when none is open.
     void close();
@@ -43,10 +51,12 @@ public:
     static void writeToStandardError(const QByteArray& line);
 
 private:
-    bool openAtPath();
+    // Opens the file that m_path names; why it could not, or empty.
+    QString openAtPath(QFileDevice::Permissions ifMissing);
     // Whether the path still names the open file: one stat of the path.
     bool isStillAtPath() const;
 
+    QString m_path;
     QFile m_file;
     std::optional<platform::FileIdentity> m_openId; // of the open file, where the system has one
 };

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 #endif
 
@@ -61,23 +62,24 @@ TerminationRequests::~TerminationRequests()
     SetEvent(g_ended);
 }
 
-bool TerminationRequests::takeRequest()
-{
-    return false;
-}
-
 #else
 
 namespace {
 
-int g_sockets[2] = {-1, -1}; // the handler writes to [0], the caller watches [1]
+int g_sockets[2] = {-1, -1}; // the handler writes to [0], the watcher reads [1]
 constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr char kRequest = 1;
+constexpr char kEnd = 0; // from the destructor: the watcher ends
 
-void writeByte(int)
+void writeByte(char byte)
+{
+    [[maybe_unused]] const ssize_t written = ::write(g_sockets[0], &byte, 1);
+}
+
+void onSignal(int)
 {
     const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_sockets[0], &byte, 1);
+    writeByte(kRequest);
     errno = savedErrno;
 }
 
@@ -99,23 +101,36 @@ TerminationRequests::TerminationRequests(std::function<void()> notify) : m_notif
         m_error = std::string("no socket pair for SIGTERM and SIGINT: ") + std::strerror(errno);
         return;
     }
-    m_descriptor = g_sockets[1];
-    handleSignals(writeByte);
+    try {
+        m_watcher = std::thread([this] {
+            char byte = kEnd;
+            for (;;) {
+                const ssize_t read = ::read(g_sockets[1], &byte, 1);
+                if (read < 0 && errno == EINTR)
+                    continue;
+                if (read != 1 || byte == kEnd)
+                    return;
+                m_notify();
+            }
+        });
+    } catch (const std::system_error& error) {
+        m_error = std::string("no thread for SIGTERM and SIGINT: ") + error.what();
+        ::close(g_sockets[0]);
+        ::close(g_sockets[1]);
+        return;
+    }
+    handleSignals(onSignal);
 }
 
 TerminationRequests::~TerminationRequests()
 {
-    if (m_descriptor < 0)
+    if (!m_watcher.joinable())
         return;
     handleSignals(SIG_DFL);
+    writeByte(kEnd);
+    m_watcher.join();
     ::close(g_sockets[0]);
     ::close(g_sockets[1]);
-}
-
-bool TerminationRequests::takeRequest()
-{
-    char byte = 0;
-    return m_descriptor >= 0 && ::read(m_descriptor, &byte, 1) == 1;
 }
 
 #endif

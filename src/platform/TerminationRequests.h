@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -9,27 +10,25 @@ namespace platform {
 // such signals, the console's control events (Ctrl+C, Ctrl+Break, closing the console, logoff,
 // shutdown). Caught while this object lives, one such object at a time; its end gives them back to
 // the system's default.
+//
+// `notify` runs for each request on a thread of its own, never on the caller's, so that a request
+// is seen also while the caller's thread is held up (in a call that waits on a busy store, say):
+// on Windows the thread that the system starts for the event; on POSIX one that this object
+// starts, which a byte from the signal handler wakes (a handler can run no such code itself).
 class TerminationRequests {
 public:
-    // Where a request arrives on a thread that the system starts (Windows), `notify` runs there
-    // and must only hand the request on. Where it arrives in a signal handler (POSIX), which can
-    // run no such code, a byte arrives on descriptor() instead.
     explicit TerminationRequests(std::function<void()> notify);
     ~TerminationRequests();
     TerminationRequests(const TerminationRequests&) = delete;
     TerminationRequests& operator=(const TerminationRequests&) = delete;
 
-    // The descriptor to watch for reading, or -1 where `notify` brings the requests.
-    int descriptor() const { return m_descriptor; }
-    // Reads one request's byte from descriptor(); false when there was none.
-    bool takeRequest();
     // Why no request can be caught, or empty.
     const std::string& error() const { return m_error; }
 
 private:
     std::function<void()> m_notify;
-    int m_descriptor = -1;
     std::string m_error;
+    std::thread m_watcher; // POSIX
 };
 
 } // namespace platform

@@ -4,16 +4,25 @@
 #include "QueueScene.h"
 #include "ReadFile.h"
 #include "RunningProgram.h"
+#include "Termination.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -141,6 +150,142 @@ TEST_F(HeadlessTest, ALogThatCannotBeOpenedSaysWhichAndWhy)
         << program->errors().toStdString();
     EXPECT_FALSE(program->errors().contains("API RC: ")) << program->errors().toStdString();
 }
+
+#ifndef _WIN32
+// A link that another user planted in a folder that everyone may write to: not followed, and
+// standard error says why.
+TEST_F(HeadlessTest, ALogPathThatIsAnotherUsersLinkSaysWhyItIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a link to another user";
+    ASSERT_TRUE(QDir(scene.path()).mkdir("shared"));
+    ::chmod(QFile::encodeName(scene.path("shared")).constData(), 01777);
+    const QString precious = scene.path("precious");
+    QFile file(precious);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this user's own\n");
+    file.close();
+    const QString log = scene.path("shared/relay.log");
+    ASSERT_TRUE(QFile::link(precious, log));
+    ASSERT_EQ(::lchown(QFile::encodeName(log).constData(), 65534, gid_t(-1)), 0);
+
+    auto program = start({"--log", log, "--restart-after", "0"});
+    EXPECT_EQ(program->finish(), 1) << program->errors().toStdString();
+    EXPECT_TRUE(program->errors().contains("Log file bad ")) << program->errors().toStdString();
+    EXPECT_TRUE(program->errors().contains("the log " + log.toLocal8Bit() +
+                                           " cannot be opened for appending: the link " +
+                                           log.toLocal8Bit() + " belongs to user nobody (65534)"))
+        << program->errors().toStdString();
+    EXPECT_EQ(readFile(precious), "this user's own\n");
+}
+#endif
+
+// A process of the queue manager's, stopped (SIGSTOP) while it holds the store's write lock (on
+// Windows, which stops no process, waiting while it holds it): every write of the relay's waits on
+// it, for the store's busy timeout of 10 s a call.
+class StoppedLockHolder {
+public:
+    explicit StoppedLockHolder(const QString& store)
+    {
+        m_holder.start(TWINFEED_STORE_LOCK_HOLDER, {store});
+    }
+    ~StoppedLockHolder()
+    {
+        m_holder.kill();
+        m_holder.waitForFinished(10000);
+    }
+    bool holds()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_holder.waitForReadyRead(10);
+                m_out += m_holder.readAllStandardOutput();
+                return m_out.startsWith("holding") && stillHolds();
+            },
+            10000);
+    }
+    bool stillHolds() const
+    {
+#ifdef _WIN32
+        return m_holder.state() == QProcess::Running;
+#else
+        // /proc/PID/stat: "PID (NAME) STATE ...", T for stopped.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_holder.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+#endif
+    }
+
+private:
+    QProcess m_holder;
+    QByteArray m_out;
+};
+
+struct EndCase {
+    const char* name;
+    bool window; // the window under the offscreen platform, else headless
+};
+
+class StalledStoreTest : public HeadlessTest, public ::testing::WithParamInterface<EndCase> {};
+
+// SIGTERM while the relay's one thread waits in a call on the held store: the program ends all the
+// same, long before the wait would, with every line that it logged whole and the store sound.
+TEST_P(StalledStoreTest, SigtermEndsTheRelayWhileAStoppedProcessHoldsTheStore)
+{
+    constexpr int kMessages = 200;
+    for (int i = 0; i < kMessages; ++i)
+        scene.put("TEMP", "message " + QByteArray::number(i));
+    // 20 messages a second: most of them are still on the source when the store is held.
+    QStringList arguments = {"--interval", "50"};
+    std::unique_ptr<RunningProgram> program;
+    if (GetParam().window) {
+        QProcessEnvironment environment = programEnvironment(scene.path("state"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program = std::make_unique<RunningProgram>(
+            TWINFEED_PROGRAM,
+            arguments +
+                QStringList{"--start", "--log", logPath(), "--clear-time", clearTimeAwayFromNow()},
+            environment, scene.path("run"));
+    } else {
+        program = start(arguments);
+    }
+    ASSERT_TRUE(program->waitFor([&] { return log().count("\r\n") >= 3; })) << log().data();
+
+    std::optional<StoppedLockHolder> holder(std::in_place,
+                                            qEnvironmentVariable("TWINFEED_QM_STORE"));
+    ASSERT_TRUE(holder->holds());
+    // The relay's next write waits on the lock: its log stops growing.
+    QTest::qWait(500);
+    const QByteArray held = log();
+    QTest::qWait(200);
+    ASSERT_EQ(log(), held) << "the relay still writes: the store is not held";
+    ASSERT_LT(held.count("\r\n"), kMessages);
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(sendTermination(program->process(), SIGTERM));
+    EXPECT_EQ(program->finish(5000), 0) << program->errors().toStdString();
+    ::testing::Test::RecordProperty("milliseconds_to_end", int(ending.elapsed()));
+    EXPECT_TRUE(holder->stillHolds()) << "the program ended before the lock was released";
+
+    // Every line whole, and no STOP line: it ended as Exit ends it.
+    EXPECT_TRUE(held.endsWith("\r\n"));
+    EXPECT_EQ(log(), held);
+    EXPECT_FALSE(held.contains("STOP EXECUTION"));
+    // The holder gone, the store takes writes again; nothing is lost: each message is on the
+    // source or on target 1, and each that left the source has its record.
+    holder.reset();
+    scene.put("TEMP", "after");
+    const std::int64_t left = scene.depth("TEMP") - 1;
+    EXPECT_GE(left + scene.depth("TEMP_TAGET1"), kMessages);
+    EXPECT_GE(held.count("|message "), kMessages - left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StalledStoreTest,
+                         ::testing::Values(EndCase{"Headless", false}, EndCase{"Window", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A fault stop (target 1 refusing puts) and a queue manager that goes down and comes back: the
 // relay starts again by itself, and every message reaches both targets.

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -71,10 +74,43 @@ protected:
     // A clear tick at the time; whether it emptied target queue 2 of the marker put before it.
     bool clearsAt(const QTime& time)
     {
-        put(kTarget2, "marker");
         clock.setTime(time);
+        return clearTickClears();
+    }
+    bool clearTickClears()
+    {
+        put(kTarget2, "marker");
         relay.clearTimerExpired();
         return depth(kTarget2) == 0;
+    }
+    // Clear ticks once a minute of real time from now: when the clears ran, with the clock's
+    // offset from UTC.
+    std::vector<std::string> clearsOverMinutes(int minutes)
+    {
+        std::vector<std::string> clears;
+        for (int minute = 0; minute < minutes; ++minute) {
+            clock.advance(60);
+            if (clearTickClears())
+                clears.push_back(clock.now().toString(Qt::ISODate).toStdString());
+        }
+        return clears;
+    }
+    // The relay running in Berlin since the UTC time.
+    void startInBerlin(const QDateTime& utc, const char* clearTime)
+    {
+        const QTimeZone berlin("Europe/Berlin");
+        ASSERT_TRUE(berlin.isValid());
+        relay.stop();
+        panel.setField(Field::ClearTime, QString::fromLatin1(clearTime));
+        clock.set(utc.toTimeZone(berlin));
+        relay.start();
+    }
+    // A message relayed, so that the log holds its record.
+    void relayed(const QByteArray& message)
+    {
+        put(kSource, message);
+        relay.monitoringTimerExpired();
+        ASSERT_EQ(depth(kSource), 0);
     }
     QString copyPath() const { return panel.field(Field::LogCopyPath); }
     QByteArray line(const char* text) const { return text + now().toLatin1() + "\r\n"; }
@@ -159,6 +195,48 @@ TEST_F(DailyClearTest, AMachineAsleepOverTheClearMinuteClearsWhenItWakes)
 {
     clock.advance(24 * 3600);
     EXPECT_TRUE(clearsAt(QTime(8, 0, 0)));
+}
+
+// A second clear on the date would purge target 2 again and replace the day's copy with the few
+// lines logged since the first.
+TEST_F(DailyClearTest, AClockThatStepsBackOverTheMinuteKeepsTheDaysCopy)
+{
+    relayed("the day's message");
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+    const QByteArray copy = fileContents(copyPath());
+    ASSERT_TRUE(copy.contains("the day's message"));
+
+    clock.setTime(QTime(6, 30));
+    relay.clearTimerExpired();
+    EXPECT_EQ(clearsOverMinutes(40), std::vector<std::string>());
+    EXPECT_EQ(fileContents(copyPath()), copy);
+    clock.advance(24 * 3600);
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+}
+
+TEST_F(DailyClearTest, TheHourThatAutumnRepeatsClearsOnceAndKeepsTheDaysCopy)
+{
+    if (!QTimeZone("Europe/Berlin").isValid())
+        GTEST_SKIP() << "no time zone Europe/Berlin on this system";
+    // 2:20 in summer time: at 3:00 the clocks go back to 2:00.
+    startInBerlin(QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC), "2:30");
+    relayed("the day's message");
+
+    EXPECT_EQ(clearsOverMinutes(90), std::vector<std::string>{"2026-10-25T02:30:00+02:00"});
+    EXPECT_TRUE(fileContents(copyPath()).contains("the day's message"));
+    expectRunning(200);
+}
+
+// The clear minute does not exist that day: the first tick after the hour that the clocks skip.
+TEST_F(DailyClearTest, TheHourThatSpringSkipsClearsAtTheFirstTickAfterIt)
+{
+    if (!QTimeZone("Europe/Berlin").isValid())
+        GTEST_SKIP() << "no time zone Europe/Berlin on this system";
+    // 1:50 in winter time: at 2:00 the clocks go forward to 3:00.
+    startInBerlin(QDateTime(QDate(2026, 3, 29), QTime(0, 50), Qt::UTC), "2:30");
+
+    EXPECT_EQ(clearsOverMinutes(30), std::vector<std::string>{"2026-03-29T03:00:00+02:00"});
+    expectRunning(200);
 }
 
 TEST_F(DailyClearTest, AClearInItsMinuteIsNotCaughtUpAgain)
@@ -301,7 +379,8 @@ TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
 
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log copy bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log copy bad "))
+        << relay.state().clearProblem.toStdString();
     EXPECT_EQ(fileContents(earlierCopy), "the day before\r\n");
     EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
                               line("START EXECUTION with logging "));
@@ -407,6 +486,138 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkedPathTest,
                          CaseName());
 #endif
 
+#ifndef _WIN32
+mode_t modeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The mode that the operator gave the log: the copy has it, and the next day's log too.
+TEST_F(DailyClearTest, TheCopyAndTheNextLogKeepTheLogsMode)
+{
+    ASSERT_EQ(modeOf(logPath()), 0600u);
+    ASSERT_TRUE(
+        QFile::setPermissions(logPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    writeFile(copyPath(), "the day before\r\n");
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(modeOf(copyPath()), 0640u);
+    EXPECT_EQ(modeOf(logPath()), 0640u);
+    EXPECT_EQ(logBytes(), line("START EXECUTION with logging "));
+}
+
+// Another file system (a tmpfs): the log is copied there, not moved, with its mode.
+TEST_F(DailyClearTest, ACopyOnAnotherFileSystemHasTheLogsMode)
+{
+    struct stat here = {};
+    struct stat shm = {};
+    if (::stat(QFile::encodeName(path()).constData(), &here) != 0 ||
+        ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no /dev/shm on another file system";
+    const QTemporaryDir elsewhere(QStringLiteral("/dev/shm/twinfeed-XXXXXX"));
+    ASSERT_TRUE(elsewhere.isValid());
+    panel.setField(Field::LogCopyPath, elsewhere.filePath("twinfeed_old.log"));
+    writeFile(copyPath(), "the day before\r\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(copyPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QByteArray before = logBytes();
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(panel.text(Display::AlertLine), "");
+    EXPECT_EQ(fileContents(copyPath()), before + line("STOP EXECUTION with logging "));
+    EXPECT_EQ(modeOf(copyPath()), 0600u);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"twinfeed_old.log"});
+}
+
+// What another user could have put in a folder that everyone may write to (/tmp) where the log
+// and its copy are kept: a link to a file of the relay's user, or a file of their own.
+struct PlantedPath {
+    const char* name;
+    Field field;
+    bool link; // else a file of theirs that anyone may write into
+    const char* alert;
+};
+
+class PlantedPathTest : public DailyClearTest, public ::testing::WithParamInterface<PlantedPath> {
+protected:
+    static constexpr uid_t kOther = 65534; // nobody
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only the superuser can give a file to another user";
+        ASSERT_TRUE(QDir(path()).mkdir("shared"));
+        ::chmod(QFile::encodeName(path("shared")).constData(), 01777);
+        writeFile(m_precious, "this user's own\n");
+        panel.setField(Field::LogPath, path("shared/twinfeed.log"));
+        panel.setField(Field::LogCopyPath, path("shared/twinfeed_old.log"));
+        startAt(QTime(6, 59));
+    }
+    // Puts another user's link or file at the path.
+    void plant(const QString& at)
+    {
+        if (GetParam().link) {
+            ASSERT_TRUE(QFile::link(m_precious, at));
+        } else {
+            writeFile(at, "theirs\n");
+            ::chmod(QFile::encodeName(at).constData(), 0666);
+        }
+        ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), kOther, gid_t(-1)), 0);
+    }
+
+    QString m_precious = path("precious");
+};
+
+TEST_P(PlantedPathTest, IsNeitherWrittenNorDeleted)
+{
+    const PlantedPath& c = GetParam();
+    const QString planted = panel.field(c.field);
+    const QString moved = path("shared/moved.log");
+    // The log moved away (by a rotation, say): its name is free for a moment.
+    if (c.field == Field::LogPath) {
+        ASSERT_TRUE(QFile::rename(logPath(), moved));
+    }
+    plant(planted);
+    const QByteArray log = fileContents(c.field == Field::LogPath ? moved : logPath());
+
+    EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
+
+    EXPECT_EQ(fileContents(m_precious), "this user's own\n");
+    EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link);
+    if (!c.link) {
+        EXPECT_EQ(fileContents(planted), "theirs\n");
+    }
+    const QString reason = relay.state().clearProblem;
+    EXPECT_TRUE(reason.contains(planted + (c.link ? " belongs to user nobody (65534), in "
+                                                  : " belongs to user nobody (65534), not to")))
+        << reason.toStdString();
+    if (c.field == Field::LogCopyPath) {
+        // The log is kept, and the relay goes on with it.
+        EXPECT_EQ(panel.text(Display::AlertLine), stamped(c.alert));
+        EXPECT_TRUE(fileContents(logPath()).startsWith(log));
+        expectRunning(200);
+    } else {
+        // Nor will the Start after the clear write into it.
+        EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log file bad "));
+        EXPECT_EQ(panel.text(Display::StateLine), stamped(c.alert));
+        EXPECT_FALSE(QFile::exists(copyPath()));
+        expectIdle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedPathTest,
+    ::testing::Values(PlantedPath{"LinkAtTheCopy", Field::LogCopyPath, true, "Log copy bad "},
+                      PlantedPath{"FileAtTheCopy", Field::LogCopyPath, false, "Log copy bad "},
+                      PlantedPath{"LinkAtTheLog", Field::LogPath, true, "Log file bad "},
+                      PlantedPath{"FileAtTheLog", Field::LogPath, false, "Log file bad "}),
+    CaseName());
+#endif
+
 // A log that was copied but cannot be deleted is kept and the next day's log goes on in it.
 TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
 {
@@ -425,7 +636,8 @@ TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     undeletable.release();
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log delete bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log delete bad "))
+        << relay.state().clearProblem.toStdString();
     const QByteArray stopped = before + line("STOP EXECUTION with logging ");
     EXPECT_EQ(fileContents(copyPath()), stopped);
     EXPECT_EQ(logBytes(), stopped + line("START EXECUTION with logging "));

@@ -1,9 +1,15 @@
 #include "files/ActivityLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -116,5 +122,118 @@ TEST_F(ActivityLogTest, AWriteTheDiskRefusesFails)
     EXPECT_FALSE(appended);
     EXPECT_EQ(appended.openProblem, "") << "it opened: only the write failed";
 }
+
+#ifndef _WIN32
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Whatever the umask: what goes into a log is for its owner alone, unless the owner says otherwise.
+TEST_F(ActivityLogTest, AMissingLogIsMadeForItsOwnerAloneAndAnExistingOneKeepsItsMode)
+{
+    const mode_t umask = ::umask(0);
+    files::ActivityLog log;
+    ASSERT_TRUE(log.open(m_path));
+    EXPECT_EQ(modeOf(m_path), 0600u);
+    const QString single = m_dir.filePath("single.log");
+    ASSERT_TRUE(files::ActivityLog::appendLine(single, "line"));
+    EXPECT_EQ(modeOf(single), 0600u);
+
+    ASSERT_TRUE(
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(log.open(m_path));
+    EXPECT_TRUE(log.write("line"));
+    EXPECT_EQ(modeOf(m_path), 0640u);
+
+    // Taken away by a rotation: the next line starts a new file, for its owner alone.
+    ASSERT_TRUE(QFile::rename(m_path, m_path + ".1"));
+    EXPECT_TRUE(log.write("after the rotation"));
+    EXPECT_EQ(modeOf(m_path), 0600u);
+
+    const QString chosen = m_dir.filePath("chosen.log");
+    ASSERT_TRUE(log.open(chosen, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    EXPECT_EQ(modeOf(chosen), 0640u);
+    ::umask(umask);
+}
+
+// What another user could have put in a folder that everyone may write to, such as /tmp: a log of
+// theirs that anyone may write into, a link to a file of this user's.
+class ForeignLogTest : public ActivityLogTest {
+protected:
+    static constexpr uid_t kOther = 65534; // nobody
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only the superuser can give a file to another user";
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir("shared"));
+        ::chmod(QFile::encodeName(m_shared).constData(), 01777);
+        QFile precious(m_precious);
+        ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+        precious.write("this user's own\n");
+    }
+    void giveAway(const QString& path)
+    {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOther, gid_t(-1)), 0);
+    }
+    void plantLink(const QString& path)
+    {
+        ASSERT_TRUE(QFile::link(m_precious, path));
+        giveAway(path);
+    }
+
+    QString m_shared = m_dir.filePath("shared");
+    QString m_precious = m_dir.filePath("precious");
+    QString m_planted = m_dir.filePath("shared/twinfeed.log");
+};
+
+TEST_F(ForeignLogTest, ALogThatAnotherUserMadeIsRefused)
+{
+    QFile theirs(m_planted);
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("theirs\n");
+    theirs.close();
+    ::chmod(QFile::encodeName(m_planted).constData(), 0666);
+    giveAway(m_planted);
+
+    files::ActivityLog log;
+    const files::ActivityLog::Result opened = log.open(m_planted);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.openProblem,
+              m_planted + " belongs to user nobody (65534), not to user root (0)");
+    EXPECT_FALSE(files::ActivityLog::appendLine(m_planted, "line"));
+    EXPECT_EQ(contents(m_planted), "theirs\n");
+}
+
+TEST_F(ForeignLogTest, ALinkThatAnotherUserPlantedIsNotFollowed)
+{
+    plantLink(m_planted);
+    files::ActivityLog log;
+    const files::ActivityLog::Result opened = log.open(m_planted);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.openProblem.startsWith("the link " + m_planted + " belongs to user nobody"))
+        << opened.openProblem.toStdString();
+    EXPECT_FALSE(files::ActivityLog::appendLine(m_planted, "line"));
+    EXPECT_EQ(contents(m_precious), "this user's own\n");
+}
+
+// The log was moved away (or deleted) and another user put a link at its name: the next line
+// does not follow it.
+TEST_F(ForeignLogTest, ALinkPlantedAfterARotationIsNotFollowed)
+{
+    files::ActivityLog log;
+    ASSERT_TRUE(log.open(m_planted));
+    ASSERT_TRUE(log.write("before"));
+    ASSERT_TRUE(QFile::rename(m_planted, m_planted + ".1"));
+    plantLink(m_planted);
+    EXPECT_FALSE(log.write("after"));
+    EXPECT_EQ(contents(m_precious), "this user's own\n");
+    EXPECT_EQ(contents(m_planted + ".1"), "before\r\n");
+}
+
+#endif
 
 } // namespace
