@@ -20,11 +20,24 @@ using namespace mq;
 
 namespace {
 
-constexpr const char* kSelectMessage =
-    "SELECT id, rank, persistent, descriptor, data FROM messages ";
-constexpr const char* kAfterCursor =
-    "queue_id = ?1 AND (rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) ";
-constexpr const char* kInDeliveryOrder = "ORDER BY rank, id LIMIT 1";
+constexpr const char* kMessageColumns = "id, rank, persistent, descriptor, data";
+
+// The first message after the cursor (?2, ?3) in delivery order on queue ?1, with the CorrelId ?4
+// unless it is NULL, and matching `condition`. SQLite seeks a row-value comparison such as
+// (rank, id) > (?2, ?3) on the rank alone and scans every message of that rank from the head;
+// as two seeks, one for the rest of the cursor's rank and one for the ranks after it, each
+// lookup through the index costs the same at any depth.
+std::string firstAfterCursor(const std::string& from, const std::string& condition)
+{
+    auto part = [&](const char* range, const char* order) {
+        return std::string("SELECT * FROM (SELECT ") + kMessageColumns + " FROM " + from +
+               " WHERE queue_id = ?1 AND " + range +
+               " AND (?4 IS NULL OR correl_id = ?4) " + condition + " ORDER BY " + order +
+               " LIMIT 1)";
+    };
+    return part("rank = ?2 AND id > ?3", "id") + " UNION ALL " + part("rank > ?2", "rank, id") +
+           " LIMIT 1";
+}
 
 // MsgId (and CorrelId when asked for): "AMQ ", the queue manager name in 12 blank-padded
 // characters, then the message's id in the store (8 bytes, big-endian): unique within the store,
@@ -77,19 +90,18 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog)
                       "INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, persistent, "
                       "descriptor, data, msg_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
       m_inhibitGet(connection.handle(), "SELECT inhibit_get FROM queues WHERE id = ?1"),
-      // The first message after (?2, ?3) in delivery order, with the CorrelId ?4 unless it is
-      // NULL.
-      m_firstMessage(connection.handle(),
-                     std::string(kSelectMessage) + "WHERE " + kAfterCursor + kInDeliveryOrder),
+      m_firstMessage(connection.handle(), firstAfterCursor("messages", "")),
       // Selection by MsgId: the messages whose putters gave it (through the index, whose entries
       // end in rank, id: the delivery order), and the message whose id it encodes (?5) if the
       // queue manager made its MsgId.
-      m_firstMessageByGivenMsgId(connection.handle(), std::string(kSelectMessage) +
-                                                          "INDEXED BY messages_by_msg_id WHERE " +
-                                                          kAfterCursor + "AND msg_id = ?5 " +
-                                                          kInDeliveryOrder),
-      m_messageByMadeMsgId(connection.handle(), std::string(kSelectMessage) + "WHERE id = ?5 AND " +
-                                                    kAfterCursor + "AND msg_id IS NULL"),
+      m_firstMessageByGivenMsgId(
+          connection.handle(),
+          firstAfterCursor("messages INDEXED BY messages_by_msg_id", "AND msg_id = ?5")),
+      m_messageByMadeMsgId(connection.handle(),
+                           std::string("SELECT ") + kMessageColumns +
+                               " FROM messages WHERE id = ?5 AND queue_id = ?1 AND "
+                               "(rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) AND "
+                               "msg_id IS NULL"),
       m_deleteMessage(connection.handle(), "DELETE FROM messages WHERE id = ?1"),
       // After the removal of the message ?1: kept when it was the highest, so that its id is not
       // given again. Changes nothing (and writes nothing) otherwise.
@@ -168,7 +180,9 @@ MQLONG StoreMessages::put(std::int64_t queueId, PutRequest& request)
 
 MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetResult& result)
 {
-    auto body = [&](Transaction& transaction) -> MQLONG {
+    // Looks for the message; with `take` set returns it, else only says whether it is there
+    // (MQRC_NONE, or the reason the get ends with).
+    auto body = [&](Transaction& transaction, bool take) -> MQLONG {
         if (MQLONG broken = m_catalog.checkRunningNow(request.epoch))
             return broken;
         {
@@ -207,6 +221,8 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         }
         if (!found)
             return MQRC_NO_MSG_AVAILABLE;
+        if (!take)
+            return MQRC_NONE;
         Statement::Use& message = *found;
         if (!request.browse && message.integer(2) != 0 && !transaction.durable())
             return kNeedsDurable;
@@ -226,9 +242,17 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         }
         return reason;
     };
+    auto taking = [&](Transaction& transaction) { return body(transaction, true); };
     if (request.browse)
-        return inReadTransaction(m_connection, body);
-    return inWriteTransaction(m_connection, Transaction::Kind::Write, body);
+        return inReadTransaction(m_connection, taking);
+    // The store's write lock only for a message to remove: a get that finds none, such as a
+    // waiting get woken by a change to another queue, only reads, and so never keeps the
+    // writers of other processes waiting.
+    MQLONG there = inReadTransaction(m_connection,
+                                     [&](Transaction& transaction) { return body(transaction, false); });
+    if (there != MQRC_NONE)
+        return there;
+    return inWriteTransaction(m_connection, Transaction::Kind::Write, taking);
 }
 
 std::int64_t StoreMessages::removeAll(std::int64_t queueId)
