@@ -1,6 +1,6 @@
 // twinfeed-qm: the command-line tool of the embedded queue manager. Exit codes: 0 success, 1 the
-// queue manager refused (its reason on standard error, with why the store cannot be opened when
-// that is the reason), 2 usage error.
+// queue manager refused (its reason on standard error, with why the store cannot be opened or
+// written when that is the reason), 2 usage error.
 
 #include "cli/CommandLine.h"
 #include "mq/Mqi.h"
@@ -348,7 +348,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         std::cerr << reasonText(refused.reason);
         std::string problem = qmgr::QueueManager::instance().storeProblem();
-        if (refused.reason == MQRC_Q_MGR_NOT_AVAILABLE && !problem.empty())
+        bool storeReason = refused.reason == MQRC_Q_MGR_NOT_AVAILABLE ||
+                           refused.reason == MQRC_RESOURCE_PROBLEM;
+        if (storeReason && !problem.empty())
             std::cerr << ": " << problem;
         std::cerr << "\n";
         return 1;

@@ -11,6 +11,10 @@ namespace qmgr {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// journal_size_limit: what SQLite leaves of the WAL file when it starts it afresh. About the size
+// at which a checkpoint is asked for (WalCheckpointer), so that a busy moment does not leave
+// the WAL at its largest.
+constexpr const char* kWalLimit = "PRAGMA journal_size_limit = 4194304";
 
 } // namespace
 
@@ -30,6 +34,7 @@ StoreConnection::Handle StoreConnection::open(const std::string& path)
     check(opened, sqlite3_busy_timeout(opened, kBusyTimeoutMs));
     check(opened, sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
                                nullptr, nullptr, nullptr));
+    check(opened, sqlite3_exec(opened, kWalLimit, nullptr, nullptr, nullptr));
     return db;
 }
 
@@ -45,6 +50,11 @@ std::int64_t StoreConnection::dataVersion()
     auto use = m_dataVersion.use();
     use.step();
     return use.integer(0);
+}
+
+void StoreConnection::leaveFilesAlone()
+{
+    sqlite3_db_config(handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void StoreConnection::setSynchronous(Synchronous level)

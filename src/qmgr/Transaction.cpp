@@ -2,6 +2,7 @@
 
 #include "qmgr/Transaction.h"
 
+#include "qmgr/InputLock.h"
 #include "qmgr/StoreConnection.h"
 
 #include <sqlite3.h>
@@ -20,6 +21,8 @@ Transaction::Transaction(StoreConnection& connection, Kind kind)
                                       ? StoreConnection::Synchronous::Full
                                       : StoreConnection::Synchronous::Normal);
         connection.m_begin.use().run();
+        if (connection.m_writers)
+            connection.m_writers->beginWrite();
     }
     m_open = true;
 }
@@ -42,6 +45,9 @@ void Transaction::commit()
     if (!sqlite3_get_autocommit(m_connection.handle()))
         m_connection.m_commit.use().run();
     m_open = false;
+    if (m_kind != Kind::Read)
+        ++m_connection.m_committedWrites;
+    endWrite();
 }
 
 void Transaction::rollback()
@@ -49,8 +55,15 @@ void Transaction::rollback()
     if (!m_open)
         return;
     m_open = false;
+    endWrite();
     if (!sqlite3_get_autocommit(m_connection.handle()))
         m_connection.m_rollback.use().run();
+}
+
+void Transaction::endWrite() noexcept
+{
+    if (m_kind != Kind::Read && m_connection.m_writers)
+        m_connection.m_writers->endWrite();
 }
 
 } // namespace qmgr

@@ -38,6 +38,8 @@ public:
     void rollback();
 
 private:
+    void endWrite() noexcept;
+
     StoreConnection& m_connection;
     Kind m_kind = Kind::Read;
     bool m_open = false; // begun by this object and not ended yet

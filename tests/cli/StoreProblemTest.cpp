@@ -226,7 +226,8 @@ TEST_F(StoreProblemTest, AStoreOnAFullFileSystemSaysSo)
 
     Outcome refused = run(store, {"list"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, kNotAvailable + "no space left for the store " + store.toUtf8() + "\n");
+    EXPECT_EQ(refused.err,
+              kNotAvailable + "no space left on device for the store " + store.toUtf8() + "\n");
 
     QFile::remove(mount + "/filler");
     Outcome after = run(store, {"get", "Q"});
