@@ -180,9 +180,7 @@ MQLONG StoreMessages::put(std::int64_t queueId, PutRequest& request)
 
 MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetResult& result)
 {
-    // Looks for the message; with `take` set returns it, else only says whether it is there
-    // (MQRC_NONE, or the reason the get ends with).
-    auto body = [&](Transaction& transaction, bool take) -> MQLONG {
+    auto body = [&](Transaction& transaction) -> MQLONG {
         if (MQLONG broken = m_catalog.checkRunningNow(request.epoch))
             return broken;
         {
@@ -221,8 +219,6 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         }
         if (!found)
             return MQRC_NO_MSG_AVAILABLE;
-        if (!take)
-            return MQRC_NONE;
         Statement::Use& message = *found;
         if (!request.browse && message.integer(2) != 0 && !transaction.durable())
             return kNeedsDurable;
@@ -236,23 +232,19 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         result.position = {message.integer(1), message.integer(0)};
         found.reset();
         if (!request.browse) {
+            transaction.aboutToWrite();
             m_deleteMessage.use(result.position.id).run();
             m_keepLastMessageId.use(result.position.id).run();
             m_releaseSlot.use(queueId).run();
         }
         return reason;
     };
-    auto taking = [&](Transaction& transaction) { return body(transaction, true); };
     if (request.browse)
-        return inReadTransaction(m_connection, taking);
+        return inReadTransaction(m_connection, body);
     // The store's write lock only for a message to remove: a get that finds none, such as a
     // waiting get woken by a change to another queue, only reads, and so never keeps the
     // writers of other processes waiting.
-    MQLONG there = inReadTransaction(m_connection,
-                                     [&](Transaction& transaction) { return body(transaction, false); });
-    if (there != MQRC_NONE)
-        return there;
-    return inWriteTransaction(m_connection, Transaction::Kind::Write, taking);
+    return inWriteTransaction(m_connection, Transaction::Kind::WriteWhenNeeded, body);
 }
 
 std::int64_t StoreMessages::removeAll(std::int64_t queueId)

@@ -20,11 +20,26 @@ Transaction::Transaction(StoreConnection& connection, Kind kind)
         connection.setSynchronous(kind == Kind::DurableWrite
                                       ? StoreConnection::Synchronous::Full
                                       : StoreConnection::Synchronous::Normal);
-        connection.m_begin.use().run();
-        if (connection.m_writers)
-            connection.m_writers->beginWrite();
+        if (kind == Kind::WriteWhenNeeded) {
+            connection.m_beginRead.use().run();
+        } else {
+            connection.m_begin.use().run();
+            aboutToWrite();
+        }
     }
     m_open = true;
+}
+
+void Transaction::aboutToWrite() noexcept
+{
+    if (m_connection.m_writers && !m_recorded)
+        m_connection.m_writers->beginWrite();
+    m_recorded = true;
+}
+
+bool isBusy(const StoreError& error)
+{
+    return error.code() == SQLITE_BUSY;
 }
 
 Transaction::~Transaction()
@@ -42,10 +57,11 @@ void Transaction::commit()
 {
     if (!m_open)
         return;
+    const bool wrote = sqlite3_txn_state(m_connection.handle(), nullptr) == SQLITE_TXN_WRITE;
     if (!sqlite3_get_autocommit(m_connection.handle()))
         m_connection.m_commit.use().run();
     m_open = false;
-    if (m_kind != Kind::Read)
+    if (wrote)
         ++m_connection.m_committedWrites;
     endWrite();
 }
@@ -62,8 +78,9 @@ void Transaction::rollback()
 
 void Transaction::endWrite() noexcept
 {
-    if (m_kind != Kind::Read && m_connection.m_writers)
+    if (m_recorded && m_connection.m_writers)
         m_connection.m_writers->endWrite();
+    m_recorded = false;
 }
 
 } // namespace qmgr

@@ -9,9 +9,14 @@
 //                                   and ends (END: "exit" returns from main, "kill" is SIGKILL);
 //                                   the parent reports how it ended ("child exit 0", "child
 //                                   signal 9") and puts "parent-2"
+//   qmgr_worker hold                begins a write transaction on the store, reports "holding"
+//                                   and stops itself (SIGSTOP) inside it
 
 #include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
+#include "qmgr/Store.h"
+#include "qmgr/StorePath.h"
+#include "qmgr/Transaction.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,19 +159,25 @@ MQLONG get(MQHCONN hconn, MQHOBJ hobj, std::string& data)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 2)
         return 2;
     platform::useBinaryStandardStreams(); // lines end in LF, as the test reads them
     std::string mode = argv[1];
+    if (mode == "hold") {
+        qmgr::Store store(qmgr::resolveStorePath(), qmgr::StoreFile::Folder::MustExist);
+        qmgr::Transaction write(store.connection(), qmgr::Transaction::Kind::Write);
+        report("holding");
+        std::raise(SIGSTOP);
+        return 0;
+    }
     if (mode == "fork")
         return argc == 5 ? forking(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "kill")
                          : 2;
-    MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
-    MQHCONN hconn = 0;
+    if (argc < 3)
+        return 2;
+    MQHCONN hconn = connect();
     MQLONG compCode = 0;
     MQLONG reason = 0;
-    mqi.MQCONN(qMgrName, &hconn, &compCode, &reason);
-    check("MQCONN", reason);
     MQHOBJ in = open(hconn, argv[2], MQOO_INPUT_SHARED);
     std::string data;
 
