@@ -1,6 +1,7 @@
 // The MQI calls of one relay cycle against the embedded queue manager, beside the bare SQLite
-// statements such a cycle needs at the least (the floor), MQCONN+MQDISC alone, and the cycle on
-// a deep source queue. Run with --benchmark_repetitions=5 and compare medians.
+// statements such a cycle needs at the least (the floor), MQCONN+MQDISC alone, the cycle on a
+// deep source queue, and a full browse of queues of several depths. Run with
+// --benchmark_repetitions=5 and compare medians.
 
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
@@ -260,6 +261,39 @@ void BM_FirstMqconnMqdisc(benchmark::State& state)
     }
 }
 
+// A full browse of SRC, BROWSE_NEXT after BROWSE_NEXT to its end: per_message, the time per
+// message browsed, stays the same at any depth.
+void BM_FullBrowse(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    scene(100, depth);
+    std::string buffer(kRelayBuffer, '\0');
+    for (auto _ : state) {
+        MQHCONN hconn = connect();
+        MQHOBJ src = open(hconn, "SRC", MQOO_BROWSE);
+        int browsed = 0;
+        for (;; ++browsed) {
+            MQMD md = MQMD_DEFAULT;
+            MQGMO gmo = MQGMO_DEFAULT;
+            gmo.Options = MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG;
+            MQLONG dataLength = 0;
+            MQLONG compCode = 0;
+            MQLONG reason = 0;
+            mqi.MQGET(hconn, src, &md, &gmo, kRelayBuffer, buffer.data(), &dataLength, &compCode,
+                      &reason);
+            if (reason == MQRC_NO_MSG_AVAILABLE)
+                break;
+            check(reason);
+        }
+        disconnect(hconn);
+        if (browsed != depth)
+            throw std::runtime_error("browsed " + std::to_string(browsed) + " of " +
+                                     std::to_string(depth));
+    }
+    state.counters["per_message"] = benchmark::Counter(
+        depth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The floors: the same work in bare SQLite statements, prepared once, with the queue manager's
 // durability (WAL, synchronous=NORMAL, checkpoints on a WalCheckpointer's thread instead of in a
 // commit): one read transaction for the browse, one write transaction per put, one for the
@@ -508,6 +542,13 @@ BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);
 // Each iteration keeps a store open: a bounded count stays within the file descriptor limit.
 BENCHMARK(BM_FirstMqconnMqdisc)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqiCycleAtSourceDepth)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Filling a queue of a million messages takes a while; each browse of it is timed once.
+BENCHMARK(BM_FullBrowse)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

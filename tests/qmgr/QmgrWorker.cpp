@@ -9,6 +9,8 @@
 //                                   and ends (END: "exit" returns from main, "kill" is SIGKILL);
 //                                   the parent reports how it ended ("child exit 0", "child
 //                                   signal 9") and puts "parent-2"
+//   qmgr_worker put QUEUE           for each line N of standard input puts a message of N bytes
+//                                   and reports the reason as a line
 //   qmgr_worker hold                begins a write transaction on the store, reports "holding"
 //                                   and stops itself (SIGSTOP) inside it
 
@@ -20,11 +22,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+// fork() and SIGSTOP are POSIX: the modes that use them are not built for Windows.
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 using namespace mq;
 
@@ -89,6 +97,7 @@ void disconnect(MQHCONN& hconn)
     check("MQDISC", reason);
 }
 
+#ifndef _WIN32
 // The child's calls, reported as "CALL REASON".
 int forkedChild(MQHCONN inherited, MQHOBJ inheritedOut, const char* queue, int count, bool kill)
 {
@@ -140,6 +149,7 @@ int forking(const char* queue, int count, bool kill)
     disconnect(hconn);
     return 0;
 }
+#endif
 
 MQLONG get(MQHCONN hconn, MQHOBJ hobj, std::string& data)
 {
@@ -163,6 +173,7 @@ int main(int argc, char** argv)
         return 2;
     platform::useBinaryStandardStreams(); // lines end in LF, as the test reads them
     std::string mode = argv[1];
+#ifndef _WIN32
     if (mode == "hold") {
         qmgr::Store store(qmgr::resolveStorePath(), qmgr::StoreFile::Folder::MustExist);
         qmgr::Transaction write(store.connection(), qmgr::Transaction::Kind::Write);
@@ -173,11 +184,18 @@ int main(int argc, char** argv)
     if (mode == "fork")
         return argc == 5 ? forking(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "kill")
                          : 2;
+#endif
     if (argc < 3)
         return 2;
     MQHCONN hconn = connect();
     MQLONG compCode = 0;
     MQLONG reason = 0;
+    if (mode == "put") {
+        MQHOBJ out = open(hconn, argv[2], MQOO_OUTPUT);
+        for (std::string line; std::getline(std::cin, line);)
+            report(std::to_string(put(hconn, out, std::string(std::stoul(line), 'm'))));
+        return 0;
+    }
     MQHOBJ in = open(hconn, argv[2], MQOO_INPUT_SHARED);
     std::string data;
 
