@@ -77,6 +77,8 @@ unsigned prepareFile(const std::string& path, const fs::path& folder)
             throw StoreError(SQLITE_CANTOPEN, "the folder of the store " + path + " is missing");
         if (number == EISDIR)
             refuse(path, SQLITE_NOTADB, number);
+        if (number == ELOOP)
+            throw StoreError(SQLITE_CANTOPEN, "the store " + path + " is a symbolic link to no file");
         refuse(path, SQLITE_CANTOPEN, number, std::strerror(number));
     };
     // SQLite makes its side files beside the store.
@@ -94,6 +96,9 @@ unsigned prepareFile(const std::string& path, const fs::path& folder)
         if (error == EACCES || error == EPERM || error == EROFS)
             throw StoreError(SQLITE_READONLY,
                              "the side file " + path + suffix + " of the store is read-only");
+        if (error == ELOOP)
+            throw StoreError(SQLITE_CANTOPEN,
+                             "the side file " + path + suffix + " of the store is a symbolic link");
         if (error && error != ENOENT)
             refuseFor(error);
     }
