@@ -348,8 +348,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         std::cerr << reasonText(refused.reason);
         std::string problem = qmgr::QueueManager::instance().storeProblem();
-        bool storeReason = refused.reason == MQRC_Q_MGR_NOT_AVAILABLE ||
-                           refused.reason == MQRC_RESOURCE_PROBLEM;
+        bool storeReason =
+            refused.reason == MQRC_Q_MGR_NOT_AVAILABLE || refused.reason == MQRC_RESOURCE_PROBLEM;
         if (storeReason && !problem.empty())
             std::cerr << ": " << problem;
         std::cerr << "\n";

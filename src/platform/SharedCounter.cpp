@@ -30,8 +30,8 @@ std::uint64_t* mapSharedCounters(LockDescriptor file, std::size_t count)
     // Allocates what a hole or the end leaves unallocated, and writes nothing that is there.
     if (status.st_size < size && ::posix_fallocate(fd, 0, size) != 0)
         return nullptr;
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                       fd, 0);
+    void* map =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
 }
 

@@ -47,8 +47,8 @@ LockFile::Descriptor openLockFile(const std::string& path, unsigned mode)
         throw StoreError(SQLITE_CANTOPEN,
                          "its lock file " + path + " " + refusalText(opened.refusal));
     if (opened.error)
-        throw StoreError(SQLITE_CANTOPEN, "its lock file " + path + " cannot be opened: " +
-                                              opened.error.message());
+        throw StoreError(SQLITE_CANTOPEN,
+                         "its lock file " + path + " cannot be opened: " + opened.error.message());
     return opened.descriptor;
 }
 

@@ -565,8 +565,9 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
     request.data = buffer;
     request.length = bufferLength;
-    MQLONG reason = writing(*connection->store,
-                            [&] { return connection->store->messages().put(object->queueId, request); });
+    MQLONG reason = writing(*connection->store, [&] {
+        return connection->store->messages().put(object->queueId, request);
+    });
     if (!succeeded(reason))
         return reason;
     returnPutFields(request.md, *md);

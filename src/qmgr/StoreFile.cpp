@@ -78,7 +78,8 @@ unsigned prepareFile(const std::string& path, const fs::path& folder)
         if (number == EISDIR)
             refuse(path, SQLITE_NOTADB, number);
         if (number == ELOOP)
-            throw StoreError(SQLITE_CANTOPEN, "the store " + path + " is a symbolic link to no file");
+            throw StoreError(SQLITE_CANTOPEN,
+                             "the store " + path + " is a symbolic link to no file");
         refuse(path, SQLITE_CANTOPEN, number, std::strerror(number));
     };
     // SQLite makes its side files beside the store.

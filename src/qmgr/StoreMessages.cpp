@@ -31,9 +31,8 @@ std::string firstAfterCursor(const std::string& from, const std::string& conditi
 {
     auto part = [&](const char* range, const char* order) {
         return std::string("SELECT * FROM (SELECT ") + kMessageColumns + " FROM " + from +
-               " WHERE queue_id = ?1 AND " + range +
-               " AND (?4 IS NULL OR correl_id = ?4) " + condition + " ORDER BY " + order +
-               " LIMIT 1)";
+               " WHERE queue_id = ?1 AND " + range + " AND (?4 IS NULL OR correl_id = ?4) " +
+               condition + " ORDER BY " + order + " LIMIT 1)";
     };
     return part("rank = ?2 AND id > ?3", "id") + " UNION ALL " + part("rank > ?2", "rank, id") +
            " LIMIT 1";

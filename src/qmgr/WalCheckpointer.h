@@ -70,7 +70,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_idleDue;
     bool m_stopping = false;
     std::thread m_thread;
-    std::mutex m_working; // held by the thread while it uses SQLite
+    std::mutex m_working;    // held by the thread while it uses SQLite
     sqlite3* m_db = nullptr; // the thread's, under m_working
 };
 

@@ -221,8 +221,9 @@ const PlantedCase kPlanted[] = {
     {"SymbolicLink",
      "printf 'the other bytes' > target && chmod 644 target && ln -s target qmgr.db-input-locks",
      "target", "is a symbolic link"},
-    {"AnotherUsersFile", "printf 'the other bytes' > qmgr.db-input-locks && chmod 644 "
-                         "qmgr.db-input-locks",
+    {"AnotherUsersFile",
+     "printf 'the other bytes' > qmgr.db-input-locks && chmod 644 "
+     "qmgr.db-input-locks",
      "qmgr.db-input-locks", "belongs to another user"},
 };
 

@@ -183,9 +183,14 @@ TEST_F(TwinfeedQmTest, EveryCommandRefusesAQueueNameLongerThan48Characters)
     expectOk({"define", name48});
     expectOk({"put", name48, "kept"});
     const QList<QStringList> commands = {
-        {"define", name49}, {"alter", name49, "--max-depth", "7"}, {"delete", name49, "--purge"},
-        {"depth", name49},  {"put", name49, "more"},               {"browse", name49},
-        {"get", name49},    {"clear", name49},
+        {"define", name49},
+        {"alter", name49, "--max-depth", "7"},
+        {"delete", name49, "--purge"},
+        {"depth", name49},
+        {"put", name49, "more"},
+        {"browse", name49},
+        {"get", name49},
+        {"clear", name49},
     };
     for (const QStringList& command : commands) {
         Outcome result = run(command);

@@ -206,7 +206,8 @@ TEST_F(LockFileTest, TheCounterIsSharedByEveryMappingAndKeptInTheFile)
     std::uint64_t* kept = mapSharedCounters(second, 2);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(std::filesystem::file_size(m_path), 2 * sizeof *counter);
-    EXPECT_EQ(std::atomic_ref<std::uint64_t>(kept[0]).load(), 7u) << "mapping again keeps the count";
+    EXPECT_EQ(std::atomic_ref<std::uint64_t>(kept[0]).load(), 7u)
+        << "mapping again keeps the count";
     std::uint64_t* other = mapSharedCounters(first, 2);
     ASSERT_NE(other, nullptr);
     std::atomic_ref<std::uint64_t>(other[1]).store(8);

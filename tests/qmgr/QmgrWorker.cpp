@@ -21,8 +21,8 @@
 #include "qmgr/Transaction.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -182,8 +182,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "fork")
-        return argc == 5 ? forking(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "kill")
-                         : 2;
+        return argc == 5 ? forking(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "kill") : 2;
 #endif
     if (argc < 3)
         return 2;
