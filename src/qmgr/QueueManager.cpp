@@ -162,6 +162,10 @@ std::uint64_t threadToken()
     return token;
 }
 
+// The queue manager while it exists: the fork handlers stay registered after the static object
+// is destroyed at the end of the process, when they must do nothing.
+std::atomic<QueueManager*> g_live{nullptr};
+
 // The local time to the second, in the form the relay's lines on standard error begin with.
 std::string localTime()
 {
@@ -181,13 +185,25 @@ QueueManager& QueueManager::instance()
 
 QueueManager::QueueManager()
 {
-    platform::setForkHandlers([] { instance().prepareFork(); },
-                              [] { instance().forkEndedInParent(); },
-                              [] { instance().forkEndedInChild(); });
+    g_live = this;
+    platform::setForkHandlers(
+        [] {
+            if (QueueManager* live = g_live)
+                live->prepareFork();
+        },
+        [] {
+            if (QueueManager* live = g_live)
+                live->forkEndedInParent();
+        },
+        [] {
+            if (QueueManager* live = g_live)
+                live->forkEndedInChild();
+        });
 }
 
 QueueManager::~QueueManager()
 {
+    g_live = nullptr;
     if (m_forked)
         leaveInherited();
 }

@@ -89,6 +89,7 @@ MQHCONN connect()
     return hconn;
 }
 
+#ifndef _WIN32
 void disconnect(MQHCONN& hconn)
 {
     MQLONG compCode = 0;
@@ -97,7 +98,6 @@ void disconnect(MQHCONN& hconn)
     check("MQDISC", reason);
 }
 
-#ifndef _WIN32
 // The child's calls, reported as "CALL REASON".
 int forkedChild(MQHCONN inherited, MQHOBJ inheritedOut, const char* queue, int count, bool kill)
 {
