@@ -101,6 +101,8 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog)
                                " FROM messages WHERE id = ?5 AND queue_id = ?1 AND "
                                "(rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) AND "
                                "msg_id IS NULL"),
+      // Changes nothing, but begins the write of a transaction that only read so far.
+      m_takeWriteLock(connection.handle(), "UPDATE queues SET depth = depth WHERE 0"),
       m_deleteMessage(connection.handle(), "DELETE FROM messages WHERE id = ?1"),
       // After the removal of the message ?1: kept when it was the highest, so that its id is not
       // given again. Changes nothing (and writes nothing) otherwise.
@@ -221,6 +223,12 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         Statement::Use& message = *found;
         if (!request.browse && message.integer(2) != 0 && !transaction.durable())
             return kNeedsDurable;
+        if (!request.browse) {
+            // The write lock before the caller's buffer is written: when another writer came
+            // first, the get runs again, and a get that then finds nothing leaves it as it was.
+            transaction.aboutToWrite();
+            m_takeWriteLock.use().run();
+        }
 
         MQLONG reason = decodeMessageRow(
             Blob{message.blob(3), static_cast<std::size_t>(message.blobSize(3))},
@@ -231,7 +239,6 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         result.position = {message.integer(1), message.integer(0)};
         found.reset();
         if (!request.browse) {
-            transaction.aboutToWrite();
             m_deleteMessage.use(result.position.id).run();
             m_keepLastMessageId.use(result.position.id).run();
             m_releaseSlot.use(queueId).run();

@@ -69,6 +69,7 @@ private:
     Statement m_firstMessage;
     Statement m_firstMessageByGivenMsgId;
     Statement m_messageByMadeMsgId;
+    Statement m_takeWriteLock;
     Statement m_deleteMessage;
     Statement m_keepLastMessageId;
     Statement m_releaseSlot;
