@@ -181,6 +181,10 @@ TEST_P(ForkTest, TheChildCannotUseTheParentsHandlesAndConnectsAnew)
 {
     const std::string end = GetParam();
     constexpr int kChildPuts = 200;
+    // A connection of this process first, which starts the queue manager's thread: a thread that
+    // starts after QProcess has forked this process has its locks missed by ThreadSanitizer,
+    // which then reports races that are none.
+    ASSERT_TRUE(drainHere("Q").empty());
     QProcess worker;
     worker.start(kWorker, {"fork", "Q", QString::number(kChildPuts), QString::fromStdString(end)});
     ASSERT_TRUE(worker.waitForFinished(30000)) << "the child did not end";
