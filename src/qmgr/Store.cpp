@@ -83,7 +83,7 @@ std::string Store::writeProblem(const StoreError& error)
         return writer ? "the store is locked by process " + std::to_string(*writer)
                       : "the store is locked by another process";
     }
-    return m_file.lastingProblem(error.code(), error.systemErrno());
+    return m_file.lastingProblem(error.extendedCode(), error.systemErrno());
 }
 
 void Store::prepareFork()

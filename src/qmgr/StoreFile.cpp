@@ -139,6 +139,9 @@ std::string StoreFile::lastingProblem(int code, int systemErrno) const
 {
     if (noSpace(code, systemErrno))
         return noSpaceText(m_path);
+    // A store file deleted or moved under SQLite makes its writes read-only too: replaced() tells.
+    if (code == SQLITE_READONLY_DBMOVED)
+        return {};
     if ((code & 0xff) == SQLITE_READONLY || systemErrno == EROFS)
         return readOnlyText(m_path);
     return {};
