@@ -17,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace mq;
 
@@ -43,14 +44,26 @@ void check(MQLONG reason)
         throw std::runtime_error(reasonText(reason));
 }
 
-MQHCONN connect()
+// MQCONN, which gives `expected`: MQRC_NONE, or MQRC_ALREADY_CONNECTED when the thread holds a
+// connection already (the same one comes back).
+MQHCONN connect(MQLONG expected = MQRC_NONE)
 {
     MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
     MQHCONN hconn = 0;
     MQLONG compCode = 0;
     MQLONG reason = 0;
     mqi.MQCONN(name, &hconn, &compCode, &reason);
-    check(reason);
+    if (reason != expected)
+        throw std::runtime_error(reasonText(reason));
+    return hconn;
+}
+
+// A connection besides the one the calling thread makes: a thread's second MQCONN gives its first
+// connection again, so this one is made on a thread of its own. Usable from any thread.
+MQHCONN otherConnection()
+{
+    MQHCONN hconn = 0;
+    std::thread([&] { hconn = connect(); }).join();
     return hconn;
 }
 
@@ -154,13 +167,14 @@ void restore(benchmark::State& state, const Scene& scene, MQHCONN refill, MQHOBJ
 }
 
 // One relay cycle: browse the first message of SRC, put it to T1 and T2, then remove it from
-// SRC, selected by its MsgId as the relay does: 2 MQCONN, 3 MQOPEN, a browse, 2 MQPUT, a
-// destructive get, MQCLOSE, 2 MQDISC.
+// SRC, selected by its MsgId as the relay does: 2 MQCONN (the second gives the first connection
+// again, MQRC_ALREADY_CONNECTED), 3 MQOPEN, a browse, 2 MQPUT, a destructive get, MQCLOSE,
+// MQDISC.
 void runCycles(benchmark::State& state, const Scene& scene)
 {
     std::string buffer(kRelayBuffer, '\0');
     std::string data = scene.message;
-    MQHCONN refill = connect();
+    MQHCONN refill = otherConnection();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
     std::int64_t cycle = 0;
     for (auto _ : state) {
@@ -168,10 +182,9 @@ void runCycles(benchmark::State& state, const Scene& scene)
         MQHOBJ src = open(source, "SRC", MQOO_BROWSE | MQOO_INPUT_AS_Q_DEF);
         MQMD browsed = MQMD_DEFAULT;
         get(source, src, MQGMO_BROWSE_FIRST, buffer.data(), browsed);
-        MQHCONN targets = connect();
+        MQHCONN targets = connect(MQRC_ALREADY_CONNECTED);
         put(targets, open(targets, "T1", MQOO_OUTPUT), data);
         put(targets, open(targets, "T2", MQOO_OUTPUT), data);
-        disconnect(targets);
         MQMD md = MQMD_DEFAULT;
         std::memcpy(md.MsgId, browsed.MsgId, sizeof md.MsgId);
         get(source, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data(), md);
@@ -192,7 +205,7 @@ void BM_TickMqiCalls(benchmark::State& state)
     const Scene& made = scene(100, 10);
     std::string buffer(kRelayBuffer, '\0');
     std::string data = made.message;
-    MQHCONN refill = connect();
+    MQHCONN refill = otherConnection();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
     std::int64_t cycle = 0;
     MQLONG compCode = 0;
@@ -232,7 +245,7 @@ void BM_MqiCycleAtSourceDepth(benchmark::State& state)
 void BM_MqconnMqdisc(benchmark::State& state)
 {
     scene(100, 10);
-    MQHCONN first = connect(); // the store is open: what follows is the cost of a reconnect
+    MQHCONN first = otherConnection(); // the store is open: what follows is a reconnect's cost
     for (auto _ : state) {
         MQHCONN hconn = connect();
         disconnect(hconn);

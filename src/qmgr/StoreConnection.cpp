@@ -11,10 +11,12 @@ namespace qmgr {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-// journal_size_limit: what SQLite leaves of the WAL file when it starts it afresh. About the size
-// at which a checkpoint is asked for (WalCheckpointer), so that a busy moment does not leave
-// the WAL at its largest.
-constexpr const char* kWalLimit = "PRAGMA journal_size_limit = 4194304";
+// journal_size_limit: what SQLite leaves of the WAL file when it starts it afresh. 64 MiB, about
+// the size past which the committing calls checkpoint themselves (WalCheckpointer::kLimitPages):
+// only a WAL that grew past what the checkpoints keep up with is cut. A smaller limit would cut,
+// and grow again, the WAL of a busy process many times a second. What is left when the store
+// idles or closes is cut to nothing by the checkpoint then.
+constexpr const char* kWalLimit = "PRAGMA journal_size_limit = 67108864";
 
 } // namespace
 

@@ -22,20 +22,24 @@ namespace {
 
 constexpr const char* kMessageColumns = "id, rank, persistent, descriptor, data";
 
-// The first message after the cursor (?2, ?3) in delivery order on queue ?1, with the CorrelId ?4
-// unless it is NULL, and matching `condition`. SQLite seeks a row-value comparison such as
-// (rank, id) > (?2, ?3) on the rank alone and scans every message of that rank from the head;
-// as two seeks, one for the rest of the cursor's rank and one for the ranks after it, each
-// lookup through the index costs the same at any depth.
-std::string firstAfterCursor(const std::string& from, const std::string& condition)
+// The first message in delivery order on queue ?1, with the CorrelId ?4 unless it is NULL, and
+// matching `condition`: from the head (?2 and ?3 unused), or after the cursor (?2, ?3). SQLite
+// seeks a row-value comparison such as (rank, id) > (?2, ?3) on the rank alone and scans every
+// message of that rank from the head; as two seeks, one for the rest of the cursor's rank and one
+// for the ranks after it, each lookup through the index costs the same at any depth.
+enum class From { Head, Cursor };
+
+std::string firstInOrder(From start, const std::string& table, const std::string& condition)
 {
     auto part = [&](const char* range, const char* order) {
-        return std::string("SELECT * FROM (SELECT ") + kMessageColumns + " FROM " + from +
-               " WHERE queue_id = ?1 AND " + range + " AND (?4 IS NULL OR correl_id = ?4) " +
-               condition + " ORDER BY " + order + " LIMIT 1)";
+        return std::string("SELECT ") + kMessageColumns + " FROM " + table +
+               " WHERE queue_id = ?1 " + range + " AND (?4 IS NULL OR correl_id = ?4) " +
+               condition + " ORDER BY " + order + " LIMIT 1";
     };
-    return part("rank = ?2 AND id > ?3", "id") + " UNION ALL " + part("rank > ?2", "rank, id") +
-           " LIMIT 1";
+    if (start == From::Head)
+        return part("", "rank, id");
+    return "SELECT * FROM (" + part("AND rank = ?2 AND id > ?3", "id") +
+           ") UNION ALL SELECT * FROM (" + part("AND rank > ?2", "rank, id") + ") LIMIT 1";
 }
 
 // MsgId (and CorrelId when asked for): "AMQ ", the queue manager name in 12 blank-padded
@@ -89,13 +93,17 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog)
                       "INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, persistent, "
                       "descriptor, data, msg_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
       m_inhibitGet(connection.handle(), "SELECT inhibit_get FROM queues WHERE id = ?1"),
-      m_firstMessage(connection.handle(), firstAfterCursor("messages", "")),
+      m_firstMessage(connection.handle(), firstInOrder(From::Head, "messages", "")),
+      m_nextMessage(connection.handle(), firstInOrder(From::Cursor, "messages", "")),
       // Selection by MsgId: the messages whose putters gave it (through the index, whose entries
       // end in rank, id: the delivery order), and the message whose id it encodes (?5) if the
       // queue manager made its MsgId.
       m_firstMessageByGivenMsgId(
           connection.handle(),
-          firstAfterCursor("messages INDEXED BY messages_by_msg_id", "AND msg_id = ?5")),
+          firstInOrder(From::Head, "messages INDEXED BY messages_by_msg_id", "AND msg_id = ?5")),
+      m_nextMessageByGivenMsgId(
+          connection.handle(),
+          firstInOrder(From::Cursor, "messages INDEXED BY messages_by_msg_id", "AND msg_id = ?5")),
       m_messageByMadeMsgId(connection.handle(),
                            std::string("SELECT ") + kMessageColumns +
                                " FROM messages WHERE id = ?5 AND queue_id = ?1 AND "
@@ -198,15 +206,17 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
             bindSelector(use, 4, request.correlId);
             return use;
         };
+        const bool fromHead = request.after.rank < 0;
         std::optional<Statement::Use> found;
         if (!request.msgId) {
-            found.emplace(select(m_firstMessage));
+            found.emplace(select(fromHead ? m_firstMessage : m_nextMessage));
             if (!found->step())
                 found.reset();
         } else {
             // The first in delivery order of the message whose id the MsgId encodes and of
             // those whose putters gave it.
-            found.emplace(select(m_firstMessageByGivenMsgId));
+            found.emplace(
+                select(fromHead ? m_firstMessageByGivenMsgId : m_nextMessageByGivenMsgId));
             found->bind(5, Blob{request.msgId, MQ_MSG_ID_LENGTH});
             if (!found->step())
                 found.reset();

@@ -192,10 +192,13 @@ void WalCheckpointer::run()
         if (m_stopping)
             break;
         // Taken before the checkpoint runs, so that a request made meanwhile gets a round of its
-        // own.
-        const bool truncate = m_idleRequested;
-        m_idleDue.reset();
-        m_idleRequested = false;
+        // own. An idle checkpoint not yet due stays asked for: only it truncates.
+        const bool idleDue = m_idleDue && std::chrono::steady_clock::now() >= *m_idleDue;
+        const bool truncate = idleDue && m_idleRequested;
+        if (idleDue) {
+            m_idleDue.reset();
+            m_idleRequested = false;
+        }
         m_now = false;
         lock.unlock();
         bool complete = false;

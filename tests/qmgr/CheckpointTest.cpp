@@ -73,8 +73,8 @@ TEST_F(CheckpointTest, WhatAProcessWroteIsCheckpointedOnceItHasNoConnection)
     EXPECT_EQ(waitForCheckpointedDepth(3), 3);
 }
 
-// A large get by another process while this one keeps the store open: the WAL it leaves is no
-// larger than SQLite's journal_size_limit (4 MiB), however large it grew meanwhile.
+// A large get by another process while this one keeps the store open: however large the WAL grew
+// meanwhile, the getter's end truncates it.
 TEST_F(CheckpointTest, ALargeGetLeavesASmallWal)
 {
     constexpr int kMessages = 20000;
