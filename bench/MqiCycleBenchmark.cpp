@@ -1,6 +1,7 @@
 // The MQI calls of one relay cycle against the embedded queue manager, beside the bare SQLite
-// statements such a cycle needs at the least (the floor), MQCONN+MQDISC alone, and the cycle on
-// a deep source queue. Run with --benchmark_repetitions=5 and compare medians.
+// statements such a cycle needs at the least (the floor), MQCONN+MQDISC alone, the cycle on a
+// deep source queue, and a full browse of queues of several depths. Run with
+// --benchmark_repetitions=5 and compare medians.
 
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace mq;
 
@@ -42,14 +44,26 @@ void check(MQLONG reason)
         throw std::runtime_error(reasonText(reason));
 }
 
-MQHCONN connect()
+// MQCONN, which gives `expected`: MQRC_NONE, or MQRC_ALREADY_CONNECTED when the thread holds a
+// connection already (the same one comes back).
+MQHCONN connect(MQLONG expected = MQRC_NONE)
 {
     MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
     MQHCONN hconn = 0;
     MQLONG compCode = 0;
     MQLONG reason = 0;
     mqi.MQCONN(name, &hconn, &compCode, &reason);
-    check(reason);
+    if (reason != expected)
+        throw std::runtime_error(reasonText(reason));
+    return hconn;
+}
+
+// A connection besides the one the calling thread makes: a thread's second MQCONN gives its first
+// connection again, so this one is made on a thread of its own. Usable from any thread.
+MQHCONN otherConnection()
+{
+    MQHCONN hconn = 0;
+    std::thread([&] { hconn = connect(); }).join();
     return hconn;
 }
 
@@ -153,13 +167,14 @@ void restore(benchmark::State& state, const Scene& scene, MQHCONN refill, MQHOBJ
 }
 
 // One relay cycle: browse the first message of SRC, put it to T1 and T2, then remove it from
-// SRC, selected by its MsgId as the relay does: 2 MQCONN, 3 MQOPEN, a browse, 2 MQPUT, a
-// destructive get, MQCLOSE, 2 MQDISC.
+// SRC, selected by its MsgId as the relay does: 2 MQCONN (the second gives the first connection
+// again, MQRC_ALREADY_CONNECTED), 3 MQOPEN, a browse, 2 MQPUT, a destructive get, MQCLOSE,
+// MQDISC.
 void runCycles(benchmark::State& state, const Scene& scene)
 {
     std::string buffer(kRelayBuffer, '\0');
     std::string data = scene.message;
-    MQHCONN refill = connect();
+    MQHCONN refill = otherConnection();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
     std::int64_t cycle = 0;
     for (auto _ : state) {
@@ -167,10 +182,9 @@ void runCycles(benchmark::State& state, const Scene& scene)
         MQHOBJ src = open(source, "SRC", MQOO_BROWSE | MQOO_INPUT_AS_Q_DEF);
         MQMD browsed = MQMD_DEFAULT;
         get(source, src, MQGMO_BROWSE_FIRST, buffer.data(), browsed);
-        MQHCONN targets = connect();
+        MQHCONN targets = connect(MQRC_ALREADY_CONNECTED);
         put(targets, open(targets, "T1", MQOO_OUTPUT), data);
         put(targets, open(targets, "T2", MQOO_OUTPUT), data);
-        disconnect(targets);
         MQMD md = MQMD_DEFAULT;
         std::memcpy(md.MsgId, browsed.MsgId, sizeof md.MsgId);
         get(source, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data(), md);
@@ -191,7 +205,7 @@ void BM_TickMqiCalls(benchmark::State& state)
     const Scene& made = scene(100, 10);
     std::string buffer(kRelayBuffer, '\0');
     std::string data = made.message;
-    MQHCONN refill = connect();
+    MQHCONN refill = otherConnection();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
     std::int64_t cycle = 0;
     MQLONG compCode = 0;
@@ -231,7 +245,7 @@ void BM_MqiCycleAtSourceDepth(benchmark::State& state)
 void BM_MqconnMqdisc(benchmark::State& state)
 {
     scene(100, 10);
-    MQHCONN first = connect(); // the store is open: what follows is the cost of a reconnect
+    MQHCONN first = otherConnection(); // the store is open: what follows is a reconnect's cost
     for (auto _ : state) {
         MQHCONN hconn = connect();
         disconnect(hconn);
@@ -258,6 +272,39 @@ void BM_FirstMqconnMqdisc(benchmark::State& state)
         MQHCONN hconn = connect();
         disconnect(hconn);
     }
+}
+
+// A full browse of SRC, BROWSE_NEXT after BROWSE_NEXT to its end: per_message, the time per
+// message browsed, stays the same at any depth.
+void BM_FullBrowse(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    scene(100, depth);
+    std::string buffer(kRelayBuffer, '\0');
+    for (auto _ : state) {
+        MQHCONN hconn = connect();
+        MQHOBJ src = open(hconn, "SRC", MQOO_BROWSE);
+        int browsed = 0;
+        for (;; ++browsed) {
+            MQMD md = MQMD_DEFAULT;
+            MQGMO gmo = MQGMO_DEFAULT;
+            gmo.Options = MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG;
+            MQLONG dataLength = 0;
+            MQLONG compCode = 0;
+            MQLONG reason = 0;
+            mqi.MQGET(hconn, src, &md, &gmo, kRelayBuffer, buffer.data(), &dataLength, &compCode,
+                      &reason);
+            if (reason == MQRC_NO_MSG_AVAILABLE)
+                break;
+            check(reason);
+        }
+        disconnect(hconn);
+        if (browsed != depth)
+            throw std::runtime_error("browsed " + std::to_string(browsed) + " of " +
+                                     std::to_string(depth));
+    }
+    state.counters["per_message"] = benchmark::Counter(
+        depth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The floors: the same work in bare SQLite statements, prepared once, with the queue manager's
@@ -508,6 +555,13 @@ BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);
 // Each iteration keeps a store open: a bounded count stays within the file descriptor limit.
 BENCHMARK(BM_FirstMqconnMqdisc)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqiCycleAtSourceDepth)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Filling a queue of a million messages takes a while; each browse of it is timed once.
+BENCHMARK(BM_FullBrowse)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // twinfeed-qm: the command-line tool of the embedded queue manager. Exit codes: 0 success, 1 the
-// queue manager refused (its reason on standard error, with why the store cannot be opened when
-// that is the reason), 2 usage error.
+// queue manager refused (its reason on standard error, with why the store cannot be opened or
+// written when that is the reason), 2 usage error.
 
 #include "cli/CommandLine.h"
 #include "mq/Mqi.h"
@@ -112,6 +112,17 @@ std::string hex(const MQBYTE* bytes, std::size_t size)
     return text;
 }
 
+// The queue a command names. A name longer than the MQI's field is refused, never cut: its first
+// 48 characters would name another queue.
+const std::string& queueName(const cli::CommandLine& line)
+{
+    const std::string& name = line.arguments()[0];
+    if (name.size() > MQ_Q_NAME_LENGTH)
+        throw cli::UsageError{line.command() + ": the queue name " + name + " is longer than " +
+                              std::to_string(MQ_Q_NAME_LENGTH) + " characters"};
+    return name;
+}
+
 // One connection with one queue open, through the embedded queue manager's MQI.
 class QueueConnection {
 public:
@@ -124,7 +135,7 @@ public:
         require(reason);
         MQOD od = MQOD_DEFAULT;
         std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
-        std::memcpy(od.ObjectName, queue.data(), std::min(queue.size(), sizeof od.ObjectName));
+        std::memcpy(od.ObjectName, queue.data(), queue.size()); // at most 48: see queueName
         m_mqi.MQOPEN(m_hconn, &od, options, &m_hobj, &compCode, &reason);
         require(reason);
     }
@@ -198,6 +209,7 @@ void list(qmgr::QueueAdmin& admin)
 void put(const cli::CommandLine& line)
 {
     const std::vector<std::string>& texts = line.arguments();
+    const std::string& queue = queueName(line);
     if (line.has("file") && texts.size() > 1)
         throw cli::UsageError{"put: TEXT and --file exclude each other"};
     std::vector<std::string> messages(texts.begin() + 1, texts.end());
@@ -211,7 +223,7 @@ void put(const cli::CommandLine& line)
         for (std::string text; std::getline(std::cin, text);)
             messages.push_back(text);
     }
-    QueueConnection connection(texts[0], MQOO_OUTPUT);
+    QueueConnection connection(queue, MQOO_OUTPUT);
     for (const std::string& message : messages)
         connection.put(message);
 }
@@ -243,7 +255,7 @@ void get(const cli::CommandLine& line)
         throw cli::UsageError{"get: --count and --all exclude each other"};
     long long count = line.has("all") ? -1 : line.number("count", 1, INT32_MAX, 1);
     long long wait = line.number("wait", 0, INT32_MAX, 0);
-    QueueConnection connection(line.arguments()[0], MQOO_INPUT_AS_Q_DEF);
+    QueueConnection connection(queueName(line), MQOO_INPUT_AS_Q_DEF);
     MQMD md;
     std::string data;
     for (long long got = 0; got != count; ++got) {
@@ -265,39 +277,39 @@ void run(const cli::CommandLine& line)
         platform::setEnvironmentVariable("TWINFEED_QM_STORE", store->c_str());
     qmgr::QueueManager::instance().reportStoreProblems(false); // said with the reason instead
     qmgr::QueueAdmin admin;
-    const std::vector<std::string>& arguments = line.arguments();
     if (command == "define" || command == "alter") {
         line.expect(1, 1, kAttributeOptions);
+        const std::string& queue = queueName(line);
         qmgr::QueueInfo info;
         if (command == "alter")
-            require(admin.queueInfo(arguments[0], info));
+            require(admin.queueInfo(queue, info));
         qmgr::QueueAttributes attributes = attributesFrom(line, info.attributes);
-        require(command == "define" ? admin.defineQueue(arguments[0], attributes)
-                                    : admin.alterQueue(arguments[0], attributes));
+        require(command == "define" ? admin.defineQueue(queue, attributes)
+                                    : admin.alterQueue(queue, attributes));
     } else if (command == "delete") {
         line.expect(1, 1, {"purge"});
-        require(admin.deleteQueue(arguments[0], line.has("purge")));
+        require(admin.deleteQueue(queueName(line), line.has("purge")));
     } else if (command == "list") {
         line.expect(0, 0);
         list(admin);
     } else if (command == "depth") {
         line.expect(1, 1);
         qmgr::QueueInfo info;
-        require(admin.queueInfo(arguments[0], info));
+        require(admin.queueInfo(queueName(line), info));
         writeLine(std::to_string(info.depth));
     } else if (command == "put") {
         line.expect(1, SIZE_MAX, {"file"});
         put(line);
     } else if (command == "browse") {
         line.expect(1, 1);
-        browse(arguments[0]);
+        browse(queueName(line));
     } else if (command == "get") {
         line.expect(1, 1, {"wait", "count", "all", "raw"});
         get(line);
     } else if (command == "clear") {
         line.expect(1, 1);
         std::int64_t removed = 0;
-        require(admin.clearQueue(arguments[0], removed));
+        require(admin.clearQueue(queueName(line), removed));
         writeLine(std::to_string(removed));
     } else if (command == "stop" || command == "start") {
         line.expect(0, 0);
@@ -336,7 +348,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         std::cerr << reasonText(refused.reason);
         std::string problem = qmgr::QueueManager::instance().storeProblem();
-        if (refused.reason == MQRC_Q_MGR_NOT_AVAILABLE && !problem.empty())
+        bool storeReason =
+            refused.reason == MQRC_Q_MGR_NOT_AVAILABLE || refused.reason == MQRC_RESOURCE_PROBLEM;
+        if (storeReason && !problem.empty())
             std::cerr << ": " << problem;
         std::cerr << "\n";
         return 1;

@@ -35,17 +35,38 @@ std::error_code lastError()
 
 } // namespace
 
-LockDescriptor openLockFile(const std::string& path, unsigned, std::error_code& error)
+OpenedLockFile openLockFile(const std::string& path, unsigned)
 {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A reparse point (a symbolic link or junction) is opened as itself, not followed.
+    auto create = [&](DWORD disposition) {
+        return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+    OpenedLockFile opened;
+    HANDLE file = create(CREATE_NEW);
+    opened.created = file != INVALID_HANDLE_VALUE;
+    if (!opened.created && GetLastError() == ERROR_FILE_EXISTS)
+        file = create(OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) {
-        error = lastError();
-        return kNoLockDescriptor;
+        opened.error = lastError();
+        return opened;
     }
-    error.clear();
-    return reinterpret_cast<LockDescriptor>(file);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file, &information))
+        opened.error = lastError();
+    else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        opened.refusal = LockFileRefusal::SymbolicLink;
+    else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        opened.refusal = LockFileRefusal::NotRegular;
+    else if (information.nNumberOfLinks > 1)
+        opened.refusal = LockFileRefusal::SeveralNames;
+    if (opened.error || opened.refusal != LockFileRefusal::None) {
+        CloseHandle(file);
+        return opened;
+    }
+    opened.descriptor = reinterpret_cast<LockDescriptor>(file);
+    return opened;
 }
 
 void closeLockFile(LockDescriptor file)
@@ -96,19 +117,42 @@ bool setLock(LockDescriptor file, std::int64_t offset, short type, LockWait wait
 
 } // namespace
 
-LockDescriptor openLockFile(const std::string& path, unsigned mode, std::error_code& error)
+OpenedLockFile openLockFile(const std::string& path, unsigned mode)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
+    // O_EXCL makes a missing file and never follows a link; O_NOFOLLOW opens one that is there.
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    OpenedLockFile opened;
+    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+    opened.created = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), kFlags);
     if (fd < 0) {
-        error = {errno, std::generic_category()};
-        return kNoLockDescriptor;
+        if (errno == ELOOP)
+            opened.refusal = LockFileRefusal::SymbolicLink;
+        else if (errno == EISDIR)
+            opened.refusal = LockFileRefusal::NotRegular;
+        else
+            opened.error = {errno, std::generic_category()};
+        return opened;
     }
-    error.clear();
-    // The umask may have narrowed the mode of a file just made.
     struct stat status = {};
-    if (::fstat(fd, &status) == 0 && (status.st_mode & 07777) != mode)
+    if (::fstat(fd, &status) != 0)
+        opened.error = {errno, std::generic_category()};
+    else if (!S_ISREG(status.st_mode))
+        opened.refusal = LockFileRefusal::NotRegular;
+    else if (status.st_uid != ::geteuid())
+        opened.refusal = LockFileRefusal::OtherOwner;
+    else if (status.st_nlink > 1)
+        opened.refusal = LockFileRefusal::SeveralNames;
+    if (opened.error || opened.refusal != LockFileRefusal::None) {
+        ::close(fd);
+        return opened;
+    }
+    // The umask may have narrowed the mode of a file just made.
+    if (opened.created && (status.st_mode & 07777) != mode)
         ::fchmod(fd, static_cast<mode_t>(mode));
-    return fd;
+    opened.descriptor = fd;
+    return opened;
 }
 
 void closeLockFile(LockDescriptor file)

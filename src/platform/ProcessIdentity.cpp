@@ -11,6 +11,11 @@ namespace platform {
 
 #ifdef _WIN32
 
+long long processId()
+{
+    return GetCurrentProcessId();
+}
+
 std::string loginName()
 {
     char name[256];
@@ -34,6 +39,11 @@ std::string programName(std::size_t length)
 }
 
 #else
+
+long long processId()
+{
+    return ::getpid();
+}
 
 std::string loginName()
 {

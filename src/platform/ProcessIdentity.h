@@ -6,6 +6,8 @@
 
 namespace platform {
 
+// This process's id (a system call: callers keep it).
+long long processId();
 // The login name of the user running this process.
 std::string loginName();
 // The running program's executable file, found without an application object.

@@ -45,8 +45,17 @@ bool mayCreateFilesIn(const std::string&)
 
 ReadWriteCheck checkReadWrite(const std::string& path, IfMissing ifMissing)
 {
-    int flags = O_RDWR | O_CLOEXEC | (ifMissing == IfMissing::Create ? O_CREAT : 0);
-    int fd = ::open(path.c_str(), flags, 0600);
+    int fd = -1;
+    if (ifMissing == IfMissing::Fail) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    } else {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST) // not there a moment ago: a link to no file
+                return {ELOOP};
+        }
+    }
     if (fd < 0)
         return {errno};
     struct stat status = {};

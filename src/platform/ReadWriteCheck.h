@@ -15,7 +15,9 @@ struct ReadWriteCheck {
 enum class IfMissing { Create, Fail };
 
 // Opens the file at path for reading and writing and closes it again. With IfMissing::Create a
-// missing file is made, owner read-write (0600). A folder gives EISDIR.
+// missing file is made, owner read-write (0600), never through a symbolic link: a link to no file
+// gives ELOOP (a file found is opened as its path leads). With IfMissing::Fail a symbolic link is
+// not followed and gives ELOOP (POSIX). A folder gives EISDIR.
 ReadWriteCheck checkReadWrite(const std::string& path, IfMissing ifMissing);
 
 // False when the system refuses this process the making of files in the folder (EACCES, EROFS);

@@ -1,6 +1,7 @@
 #include "platform/SharedCounter.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,32 +11,34 @@ namespace platform {
 
 #ifdef _WIN32
 
-std::uint64_t* mapSharedCounter(LockDescriptor)
+std::uint64_t* mapSharedCounters(LockDescriptor, std::size_t)
 {
     return nullptr;
 }
 
-void unmapSharedCounter(std::uint64_t*) {}
+void unmapSharedCounters(std::uint64_t*, std::size_t) {}
 
 #else
 
-std::uint64_t* mapSharedCounter(LockDescriptor file)
+std::uint64_t* mapSharedCounters(LockDescriptor file, std::size_t count)
 {
     const int fd = static_cast<int>(file);
-    constexpr auto size = sizeof(std::uint64_t);
+    const auto size = static_cast<off_t>(count * sizeof(std::uint64_t));
     struct stat status = {};
     if (::fstat(fd, &status) != 0)
         return nullptr;
-    if (status.st_size < static_cast<off_t>(size) && ::ftruncate(fd, size) != 0)
+    // Allocates what a hole or the end leaves unallocated, and writes nothing that is there.
+    if (status.st_size < size && ::posix_fallocate(fd, 0, size) != 0)
         return nullptr;
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* map =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
 }
 
-void unmapSharedCounter(std::uint64_t* counter)
+void unmapSharedCounters(std::uint64_t* counters, std::size_t count)
 {
-    if (counter)
-        ::munmap(counter, sizeof *counter);
+    if (counters)
+        ::munmap(counters, count * sizeof *counters);
 }
 
 #endif

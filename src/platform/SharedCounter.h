@@ -2,16 +2,18 @@
 
 #include "platform/FileLock.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
 
-// The first 8 bytes of an open lock file mapped into this process's memory, shared with every
-// process that maps them; the file grows to hold them, keeping what another process may have
-// counted there already. Used through std::atomic_ref. nullptr where they cannot be shared (on
-// Windows, or when the mapping fails): whoever keeps a copy of what the count guards must then
-// read it again each time.
-std::uint64_t* mapSharedCounter(LockDescriptor file);
-void unmapSharedCounter(std::uint64_t* counter);
+// The first `count` 64-bit words of an open lock file mapped into this process's memory, shared
+// with every process that maps them; a shorter file grows to hold them, keeping what another
+// process may have written there already (its space is allocated, so that a full disk refuses
+// the mapping instead of failing a later write to it). Used through std::atomic_ref. nullptr
+// where they cannot be shared (on Windows, or when the mapping fails): whoever keeps a copy of
+// what they guard must then read it again each time.
+std::uint64_t* mapSharedCounters(LockDescriptor file, std::size_t count);
+void unmapSharedCounters(std::uint64_t* counters, std::size_t count);
 
 } // namespace platform

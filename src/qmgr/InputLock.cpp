@@ -1,8 +1,11 @@
 #include "qmgr/InputLock.h"
 
+#include "platform/ProcessIdentity.h"
 #include "platform/SharedCounter.h"
+#include "qmgr/StoreError.h"
 
 #include <atomic>
+#include <sqlite3.h>
 #include <system_error>
 #include <utility>
 
@@ -13,28 +16,51 @@ namespace {
 // Descriptors kept for reuse beyond those in use: enough for the handles a relay opens at once.
 constexpr std::size_t kMaxSpare = 16;
 
+// The words of the shared mapping.
+constexpr std::size_t kChanges = 0;
+constexpr std::size_t kWriter = 1;
+constexpr std::size_t kSharedWords = 2;
+
 std::string lockFilePath(const std::string& storePath)
 {
     return storePath + "-input-locks";
 }
 
+// What a refused lock file is, for the operator.
+const char* refusalText(platform::LockFileRefusal refusal)
+{
+    using Refusal = platform::LockFileRefusal;
+    switch (refusal) {
+    case Refusal::SymbolicLink: return "is a symbolic link";
+    case Refusal::NotRegular: return "is not a regular file";
+    case Refusal::OtherOwner: return "belongs to another user";
+    case Refusal::SeveralNames: return "has other names (hard links)";
+    case Refusal::None: break;
+    }
+    return "";
+}
+
 LockFile::Descriptor openLockFile(const std::string& path, unsigned mode)
 {
-    std::error_code error;
-    LockFile::Descriptor descriptor = platform::openLockFile(path, mode, error);
-    if (error)
-        throw std::system_error(error, "input lock file");
-    return descriptor;
+    platform::OpenedLockFile opened = platform::openLockFile(path, mode);
+    if (opened.refusal != platform::LockFileRefusal::None)
+        throw StoreError(SQLITE_CANTOPEN,
+                         "its lock file " + path + " " + refusalText(opened.refusal));
+    if (opened.error)
+        throw StoreError(SQLITE_CANTOPEN,
+                         "its lock file " + path + " cannot be opened: " + opened.error.message());
+    return opened.descriptor;
 }
 
 } // namespace
 
 LockFile::LockFile(const std::string& storePath, unsigned mode)
-    : m_path(lockFilePath(storePath)), m_mode(mode)
+    : m_path(lockFilePath(storePath)), m_mode(mode),
+      m_processId(static_cast<std::uint64_t>(platform::processId()))
 {
     m_spare.reserve(kMaxSpare); // giving back never allocates
     Descriptor descriptor = openLockFile(m_path, mode);
-    m_counter = platform::mapSharedCounter(descriptor);
+    m_shared = platform::mapSharedCounters(descriptor, kSharedWords);
     m_spare.push_back(descriptor);
 }
 
@@ -44,20 +70,46 @@ LockFile::~LockFile()
         platform::closeLockFile(descriptor);
     if (m_changing) // a change never ended, as in a killed process: closing releases its lock
         platform::closeLockFile(*m_changing);
-    platform::unmapSharedCounter(m_counter);
+    platform::unmapSharedCounters(m_shared, kSharedWords);
 }
 
 std::optional<std::uint64_t> LockFile::changes() const
 {
-    if (!m_counter)
+    if (!m_shared)
         return std::nullopt;
-    return std::atomic_ref<std::uint64_t>(*m_counter).load(std::memory_order_acquire);
+    return std::atomic_ref<std::uint64_t>(m_shared[kChanges]).load(std::memory_order_acquire);
+}
+
+void LockFile::beginWrite() noexcept
+{
+    if (m_shared)
+        std::atomic_ref<std::uint64_t>(m_shared[kWriter]).store(m_processId);
+}
+
+// Left alone when another process has recorded itself meanwhile (a write of this one that
+// ended without being recorded as begun, say).
+void LockFile::endWrite() noexcept
+{
+    if (!m_shared)
+        return;
+    std::uint64_t mine = m_processId;
+    std::atomic_ref<std::uint64_t>(m_shared[kWriter]).compare_exchange_strong(mine, 0);
+}
+
+std::optional<long long> LockFile::writer() const
+{
+    if (!m_shared)
+        return std::nullopt;
+    std::uint64_t writer = std::atomic_ref<std::uint64_t>(m_shared[kWriter]).load();
+    if (writer == 0)
+        return std::nullopt;
+    return static_cast<long long>(writer);
 }
 
 // The count changes only under the lock on byte 0, so reading and then storing it is safe.
 void LockFile::beginChange()
 {
-    if (!m_counter)
+    if (!m_shared)
         return;
     Descriptor descriptor = take();
     std::error_code error;
@@ -67,7 +119,7 @@ void LockFile::beginChange()
         throw std::system_error(error, "input lock file");
     }
     m_changing = descriptor;
-    std::atomic_ref<std::uint64_t> count(*m_counter);
+    std::atomic_ref<std::uint64_t> count(m_shared[kChanges]);
     count.store(count.load() | 1);
 }
 
@@ -75,7 +127,7 @@ void LockFile::endChange() noexcept
 {
     if (!m_changing)
         return;
-    std::atomic_ref<std::uint64_t> count(*m_counter);
+    std::atomic_ref<std::uint64_t> count(m_shared[kChanges]);
     count.store(count.load() + 1);
     if (platform::unlockByte(*m_changing, 0))
         giveBack(*m_changing);
@@ -86,12 +138,12 @@ void LockFile::endChange() noexcept
 
 std::optional<std::uint64_t> LockFile::settle()
 {
-    if (!m_counter)
+    if (!m_shared)
         return std::nullopt;
     Descriptor descriptor = take();
     std::optional<std::uint64_t> settled;
     if (platform::lockByte(descriptor, 0, platform::LockMode::Exclusive)) {
-        std::atomic_ref<std::uint64_t> count(*m_counter);
+        std::atomic_ref<std::uint64_t> count(m_shared[kChanges]);
         if (count.load() & 1)
             count.store(count.load() + 1);
         settled = count.load();
@@ -159,6 +211,13 @@ void InputLock::release() noexcept
     if (platform::unlockByte(m_descriptor, m_queueId))
         m_file->giveBack(m_descriptor);
     else
+        platform::closeLockFile(m_descriptor);
+    m_file = nullptr;
+}
+
+void InputLock::abandon() noexcept
+{
+    if (m_file)
         platform::closeLockFile(m_descriptor);
     m_file = nullptr;
 }

@@ -11,13 +11,17 @@
 namespace qmgr {
 
 // The file beside a store that its processes share: "<store>-input-locks". Its byte at offset
-// queueId is locked by the input handles of that queue (see InputLock); its first 8 bytes,
-// mapped into memory, count the changes to the queue definitions and the queue manager's state,
-// so that a process knows without reading the store whether what it keeps of them is still
-// right. Created with the mode of the store file. One per store and process; thread-safe.
+// queueId is locked by the input handles of that queue (see InputLock); its first 16 bytes are
+// mapped into memory: the first 8 count the changes to the queue definitions and the queue
+// manager's state, so that a process knows without reading the store whether what it keeps of
+// them is still right, the next 8 hold the id of the process in a write transaction, so that a
+// writer kept waiting can say who holds the store. Created with the mode of the store file; a
+// file found there is used only when it is a regular file of this process's user with no other
+// name (never through a symbolic link), and its mode is left as it is. One per store and
+// process; thread-safe.
 class LockFile {
 public:
-    // Throws std::system_error when the file cannot be opened.
+    // Throws StoreError, saying why, when the file cannot be opened or is refused.
     LockFile(const std::string& storePath, unsigned mode);
     ~LockFile();
     LockFile(const LockFile&) = delete;
@@ -38,6 +42,14 @@ public:
     // or nullopt while a change is in progress.
     std::optional<std::uint64_t> settle();
 
+    // Around each write transaction of this process (a store to shared memory, no system call):
+    // the process is recorded as the one holding the store's write lock.
+    void beginWrite() noexcept;
+    void endWrite() noexcept;
+    // The process recorded as holding the write lock, or nullopt when none is, or when it cannot
+    // be shared here.
+    std::optional<long long> writer() const;
+
     using Descriptor = platform::LockDescriptor;
     // A descriptor of the file holding no lock: open ones are reused, as opening costs more
     // than the lock.
@@ -48,7 +60,9 @@ public:
 private:
     std::string m_path;
     unsigned m_mode = 0;
-    std::uint64_t* m_counter = nullptr;   // in the shared mapping, used through std::atomic_ref
+    // The shared mapping, used through std::atomic_ref: kChanges, kWriter.
+    std::uint64_t* m_shared = nullptr;
+    std::uint64_t m_processId = 0;
     std::optional<Descriptor> m_changing; // holds the lock on byte 0 during a change
     std::mutex m_mutex;
     std::vector<Descriptor> m_spare;
@@ -68,9 +82,12 @@ public:
     InputLock& operator=(InputLock&& other) noexcept;
     ~InputLock();
 
-    // False when another handle holds a conflicting lock. Throws std::system_error when the lock
-    // file cannot be opened. The file outlives the lock.
+    // False when another handle holds a conflicting lock. Throws StoreError when the lock file
+    // cannot be opened. The file outlives the lock.
     bool acquire(LockFile& file, std::int64_t queueId, Mode mode);
+    // In a process made by fork(): the descriptor, which shares its lock with the parent's, is
+    // closed without unlocking, so the parent keeps the lock.
+    void abandon() noexcept;
 
 private:
     void release() noexcept;

@@ -1,22 +1,26 @@
 #include "qmgr/QueueManager.h"
 
 #include "platform/LocalTime.h"
+#include "platform/ProcessFork.h"
 #include "qmgr/ProcessContext.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/Reasons.h"
 #include "qmgr/Store.h"
 #include "qmgr/StoreCatalog.h"
 #include "qmgr/StoreConnection.h"
+#include "qmgr/StoreError.h"
 #include "qmgr/StorePath.h"
 #include "qmgr/StoreQueues.h"
 #include "qmgr/StructureVersions.h"
 #include "qmgr/Transaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string_view>
 
 namespace qmgr {
@@ -146,6 +150,22 @@ void returnPutFields(const MQMD& stored, MQMD& md)
                     offsetof(MQMD, UserIdentifier));
 }
 
+// A number of the calling thread's own, never given to another thread of the process: a thread
+// id can be that of a thread that has ended (without MQDISC, say). Of a trivial type, so that
+// no destructor of it is registered at the thread's end, which a dlopen()ed library must not.
+std::uint64_t threadToken()
+{
+    static std::atomic<std::uint64_t> last{0};
+    thread_local std::uint64_t token = 0;
+    if (token == 0)
+        token = ++last;
+    return token;
+}
+
+// The queue manager while it exists: the fork handlers stay registered after the static object
+// is destroyed at the end of the process, when they must do nothing.
+std::atomic<QueueManager*> g_live{nullptr};
+
 // The local time to the second, in the form the relay's lines on standard error begin with.
 std::string localTime()
 {
@@ -161,6 +181,94 @@ QueueManager& QueueManager::instance()
 {
     static QueueManager queueManager;
     return queueManager;
+}
+
+QueueManager::QueueManager()
+{
+    g_live = this;
+    platform::setForkHandlers(
+        [] {
+            if (QueueManager* live = g_live)
+                live->prepareFork();
+        },
+        [] {
+            if (QueueManager* live = g_live)
+                live->forkEndedInParent();
+        },
+        [] {
+            if (QueueManager* live = g_live)
+                live->forkEndedInChild();
+        });
+}
+
+QueueManager::~QueueManager()
+{
+    g_live = nullptr;
+    if (m_forked)
+        leaveInherited();
+}
+
+std::unique_lock<std::mutex> QueueManager::locked()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_forked)
+        leaveInherited();
+    return lock;
+}
+
+// Every call holds the mutex while it uses a store, and each store's checkpoint thread is kept
+// outside SQLite: the new process finds no lock of SQLite's or of this queue manager held by a
+// thread it does not have.
+void QueueManager::prepareFork()
+{
+    m_mutex.lock();
+    for (auto& entry : m_stores)
+        entry.second->prepareFork();
+}
+
+void QueueManager::forkEndedInParent()
+{
+    for (auto& entry : m_stores)
+        entry.second->forkEnded();
+    m_mutex.unlock();
+}
+
+// The least that can be done here; the rest waits for the next call, or the end of the process.
+// A get that waited in the parent has no thread here: the condition variable is made anew.
+void QueueManager::forkEndedInChild()
+{
+    m_forked = true;
+    new (&m_changed) std::condition_variable;
+    m_mutex.unlock();
+}
+
+void QueueManager::leaveInherited()
+{
+    m_forked = false;
+    for (auto& entry : m_objects)
+        entry.second.inputLock.abandon();
+    m_objects.clear();
+    m_connections.clear();
+    m_threadConnections.clear();
+    for (auto& entry : m_stores)
+        entry.second->leaveAfterFork();
+    m_stores.clear();
+}
+
+template <class Call> MQLONG QueueManager::writing(Store& store, Call call)
+{
+    const std::uint64_t writes = store.connection().committedWrites();
+    try {
+        MQLONG reason = call();
+        if (m_storeProblemKind == ProblemKind::Writing && !m_storeProblem.empty() &&
+            store.connection().committedWrites() != writes)
+            noteStoreProblem(store.file().path(), {}, ProblemKind::Writing);
+        return reason;
+    } catch (const StoreError& error) {
+        if (std::string problem = store.writeProblem(error); !problem.empty())
+            noteStoreProblem(store.file().path(), std::move(problem), ProblemKind::Writing);
+        throw;
+    }
 }
 
 Store* QueueManager::storeFor(const std::string& path)
@@ -179,7 +287,7 @@ Store* QueueManager::storeFor(const std::string& path)
             return nullptr;
         }
     }
-    if (!m_storeProblem.empty())
+    if (!m_storeProblem.empty() && m_storeProblemKind == ProblemKind::Opening)
         noteStoreProblem(path, {});
     return store.get();
 }
@@ -205,10 +313,10 @@ void QueueManager::dropStore(Store& store)
     changed();
 }
 
-// A caller that connects again on every tick meets the same problem each time: it is written
-// when it begins or changes, and when that store opens again. Each line begins with the local
-// time, as the relay's own lines on standard error do.
-void QueueManager::noteStoreProblem(const std::string& path, std::string problem)
+// A caller that connects again on every tick, or puts again, meets the same problem each time:
+// it is written when it begins or changes, and when that store opens again, or takes a write
+// again. Each line begins with the local time, as the relay's own lines on standard error do.
+void QueueManager::noteStoreProblem(const std::string& path, std::string problem, ProblemKind kind)
 {
     if (problem == m_storeProblem)
         return;
@@ -216,21 +324,24 @@ void QueueManager::noteStoreProblem(const std::string& path, std::string problem
         std::fprintf(stderr, "%s %s queue manager: %s\n", localTime().c_str(), kName,
                      problem.c_str());
     else if (m_reportStoreProblems && path == m_storeProblemPath)
-        std::fprintf(stderr, "%s %s queue manager: the store %s opens again\n", localTime().c_str(),
-                     kName, path.c_str());
+        std::fprintf(stderr, "%s %s queue manager: the store %s %s\n", localTime().c_str(), kName,
+                     path.c_str(),
+                     m_storeProblemKind == ProblemKind::Writing ? "takes writes again"
+                                                                : "opens again");
     m_storeProblem = std::move(problem);
     m_storeProblemPath = path;
+    m_storeProblemKind = kind;
 }
 
 std::string QueueManager::storeProblem()
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     return m_storeProblem;
 }
 
 void QueueManager::reportStoreProblems(bool toStandardError)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     m_reportStoreProblems = toStandardError;
 }
 
@@ -282,7 +393,18 @@ MQLONG QueueManager::connect(const MQCHAR* qMgrName, MQHCONN* hconn)
         return MQRC_Q_MGR_NAME_ERROR;
 
     std::string path = resolveStorePath();
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
+    const std::uint64_t thread = threadToken();
+    if (auto made = m_threadConnections.find(thread); made != m_threadConnections.end()) {
+        Connection* connection = nullptr;
+        if (find(made->second, connection) == MQRC_NONE &&
+            connection->store->file().path() == path &&
+            connection->store->catalog().checkRunning(connection->epoch) == MQRC_NONE) {
+            *hconn = made->second;
+            return MQRC_ALREADY_CONNECTED;
+        }
+        // Broken, or to another store: a connection of its own, the other one left as it is.
+    }
     Store* store = storeFor(path);
     if (!store)
         return MQRC_Q_MGR_NOT_AVAILABLE;
@@ -291,13 +413,14 @@ MQLONG QueueManager::connect(const MQCHAR* qMgrName, MQHCONN* hconn)
         return MQRC_Q_MGR_NOT_AVAILABLE;
     MQHCONN handle = newHandle(m_connections, m_nextHconn);
     m_connections[handle] = {store, status.epoch};
+    m_threadConnections[thread] = handle;
     *hconn = handle;
     return MQRC_NONE;
 }
 
 MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     Connection* connection = nullptr;
     if (MQLONG reason = find(hconn, connection))
         return reason;
@@ -344,7 +467,7 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
 MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLONG bufferLength,
                          void* buffer, MQLONG* dataLength)
 {
-    std::unique_lock lock(m_mutex);
+    auto lock = locked();
     Connection* connection = nullptr;
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
@@ -389,7 +512,9 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
             request.after = object->cursor;
         MQLONG reason = MQRC_NO_MSG_AVAILABLE;
         if (!selection.matchesNothing())
-            reason = connection->store->messages().get(object->queueId, request, result);
+            reason = writing(*connection->store, [&] {
+                return connection->store->messages().get(object->queueId, request, result);
+            });
         else if (MQLONG broken = connection->store->catalog().checkRunning(connection->epoch))
             reason = broken;
         if (reason != MQRC_NO_MSG_AVAILABLE || !wait) {
@@ -427,7 +552,7 @@ MQLONG QueueManager::waitForChange(std::unique_lock<std::mutex>& lock,
 MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLONG bufferLength,
                          const void* buffer)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     Connection* connection = nullptr;
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
@@ -456,7 +581,9 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
     request.data = buffer;
     request.length = bufferLength;
-    MQLONG reason = connection->store->messages().put(object->queueId, request);
+    MQLONG reason = writing(*connection->store, [&] {
+        return connection->store->messages().put(object->queueId, request);
+    });
     if (!succeeded(reason))
         return reason;
     returnPutFields(request.md, *md);
@@ -471,7 +598,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
 
 MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     Connection* connection = nullptr;
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj ? *hobj : MQHO_UNUSABLE_HOBJ, connection, object))
@@ -490,7 +617,7 @@ MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
 
 MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquired)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     Connection* connection = nullptr;
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
@@ -514,7 +641,7 @@ MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquire
 
 MQLONG QueueManager::disconnect(MQHCONN* hconn)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     if (!hconn)
         return MQRC_HCONN_ERROR;
     Connection* connection = nullptr;
@@ -527,6 +654,7 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });
+    std::erase_if(m_threadConnections, [&](const auto& entry) { return entry.second == *hconn; });
     m_connections.erase(*hconn);
     *hconn = MQHC_UNUSABLE_HCONN;
     if (store && std::none_of(m_connections.begin(), m_connections.end(),
@@ -539,13 +667,13 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
 MQLONG QueueManager::administer(const std::string& path,
                                 const std::function<MQLONG(Store&)>& action)
 {
-    std::lock_guard lock(m_mutex);
+    auto lock = locked();
     Store* store = storeFor(path);
     if (!store)
         return MQRC_Q_MGR_NOT_AVAILABLE;
     MQLONG reason = MQRC_NONE;
     try {
-        reason = action(*store);
+        reason = writing(*store, [&] { return action(*store); });
     } catch (...) {
         reason = reasonForCurrentException();
     }

@@ -22,8 +22,12 @@ class Store;
 // per store file, kept open for the life of the process so that connecting again costs almost
 // nothing. One mutex guards all of it; a waiting MQGET releases it while it waits.
 //
-// Its name is "TWINFEED". Every MQCONN makes a connection of its own (no MQRC_ALREADY_CONNECTED),
-// usable from any thread. Structures of every version that StructureVersions.h reads; the
+// Its name is "TWINFEED". A thread's MQCONN makes a connection, usable from any thread; while the
+// connection it made to the same store is open and unbroken, the thread's next MQCONN returns that
+// handle again with MQCC_WARNING and MQRC_ALREADY_CONNECTED (so one MQDISC ends it). Handles do
+// not cross fork(): in the process it makes, every inherited handle is unknown (MQRC_HCONN_ERROR,
+// MQRC_HOBJ_ERROR), the parent's store connections, locks and files are left to the parent, and a
+// new MQCONN opens the store anew. Structures of every version that StructureVersions.h reads; the
 // relay uses version 1. The queue manager object (MQOT_Q_MGR) opens for MQINQ. No units of work:
 // gets and puts take effect at once, and MQGMO_SYNCPOINT / MQPMO_SYNCPOINT give
 // MQRC_SYNCPOINT_NOT_AVAILABLE. Each method returns the reason code of the call and may throw;
@@ -61,6 +65,10 @@ public:
     // problem with the reason code turns that off.
     void reportStoreProblems(bool toStandardError);
 
+    ~QueueManager();
+    QueueManager(const QueueManager&) = delete;
+    QueueManager& operator=(const QueueManager&) = delete;
+
 private:
     struct Connection {
         Store* store = nullptr; // nullptr: broken, as its store was dropped
@@ -75,7 +83,22 @@ private:
         InputLock inputLock;
     };
 
-    QueueManager() = default;
+    // What a store problem is about: opening the store, or writing to it once open.
+    enum class ProblemKind { Opening, Writing };
+
+    QueueManager();
+    // The mutex, locked; in a process made by fork(), what it inherited is left first.
+    std::unique_lock<std::mutex> locked();
+    // Around fork() (pthread_atfork): no call is inside the store while the process forks.
+    void prepareFork();
+    void forkEndedInParent();
+    void forkEndedInChild();
+    // Forgets the handles and stores inherited from the parent process, leaving the parent's
+    // locks and files as they are.
+    void leaveInherited();
+    // Runs a call on the store that may write to it, noting a failure for a lasting cause (as
+    // a store problem) and a write that succeeds after one.
+    template <class Call> mq::MQLONG writing(Store& store, Call call);
     // The store at path, opened anew when it is not open or its file was replaced or deleted.
     Store* storeFor(const std::string& path);
     // Stops using a store whose file was replaced or deleted.
@@ -92,7 +115,8 @@ private:
                              mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
     void changed();
-    void noteStoreProblem(const std::string& path, std::string problem);
+    void noteStoreProblem(const std::string& path, std::string problem,
+                          ProblemKind kind = ProblemKind::Opening);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -100,9 +124,13 @@ private:
     std::map<std::string, std::unique_ptr<Store>> m_stores;
     std::string m_storeProblem;
     std::string m_storeProblemPath;
+    ProblemKind m_storeProblemKind = ProblemKind::Opening;
     bool m_reportStoreProblems = true;
+    bool m_forked = false; // in a process made by fork(), with what the parent had
     std::unordered_map<mq::MQHCONN, Connection> m_connections;
     std::unordered_map<mq::MQHOBJ, Object> m_objects;
+    // The connection each thread made by MQCONN, by the thread's token (see threadToken()).
+    std::unordered_map<std::uint64_t, mq::MQHCONN> m_threadConnections;
     mq::MQLONG m_nextHconn = 1;
     mq::MQLONG m_nextHobj = 1;
 };

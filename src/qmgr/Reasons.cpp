@@ -13,6 +13,7 @@ MQLONG completionCodeFor(MQLONG reason)
 {
     switch (reason) {
     case MQRC_NONE: return MQCC_OK;
+    case MQRC_ALREADY_CONNECTED:
     case MQRC_TRUNCATED_MSG_ACCEPTED:
     case MQRC_TRUNCATED_MSG_FAILED:
     case MQRC_PRIORITY_EXCEEDS_MAXIMUM:

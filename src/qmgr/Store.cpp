@@ -12,7 +12,9 @@
 #include "qmgr/WalCheckpointer.h"
 
 #include <chrono>
+#include <optional>
 #include <sqlite3.h>
+#include <string>
 #include <system_error>
 
 namespace qmgr {
@@ -21,6 +23,9 @@ namespace {
 
 // How long a process without connections waits before it checkpoints what it wrote.
 constexpr std::chrono::milliseconds kIdleCheckpointDelay{500};
+// How long the checkpoint at the close waits for other processes' readers and writers before it
+// leaves the WAL as it is.
+constexpr int kClosingWaitMs = 100;
 
 } // namespace
 
@@ -31,6 +36,7 @@ Store::Store(const std::string& path, StoreFile::Folder folder) : m_file(path, f
         m_connection = std::make_unique<StoreConnection>(path);
         prepareSchema(*m_connection);
         m_lockFile = std::make_unique<LockFile>(path, m_file.mode());
+        m_connection->recordWritersIn(*m_lockFile);
         m_catalog = std::make_unique<StoreCatalog>(*m_connection, *m_lockFile);
         m_messages = std::make_unique<StoreMessages>(*m_connection, *m_catalog);
         m_queues = std::make_unique<StoreQueues>(*m_connection, *m_catalog, *m_messages);
@@ -50,9 +56,15 @@ Store::~Store()
     sqlite3* db = m_connection->handle();
     sqlite3_wal_hook(db, nullptr, nullptr);
     m_checkpointer.reset(); // waits for a checkpoint in progress
+    if (m_inherited)
+        return;
     // What the WAL still holds goes into the database now, also when other processes keep the
-    // store open (closing the last connection would do it too). Nothing to copy costs nothing.
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // store open (closing the last connection would do it too), and the WAL file is cut to
+    // nothing unless another process is reading or writing. Nothing to copy costs nothing.
+    sqlite3_busy_timeout(db, kClosingWaitMs);
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+        SQLITE_OK)
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
@@ -62,6 +74,33 @@ int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
     if (self->m_checkpointer->committed(pages))
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
+}
+
+std::string Store::writeProblem(const StoreError& error)
+{
+    if (error.code() == SQLITE_BUSY) {
+        std::optional<long long> writer = m_lockFile->writer();
+        return writer ? "the store is locked by process " + std::to_string(*writer)
+                      : "the store is locked by another process";
+    }
+    return m_file.lastingProblem(error.extendedCode(), error.systemErrno());
+}
+
+void Store::prepareFork()
+{
+    m_checkpointer->prepareFork();
+}
+
+void Store::forkEnded()
+{
+    m_checkpointer->forkEnded();
+}
+
+void Store::leaveAfterFork()
+{
+    m_inherited = true;
+    m_checkpointer->leaveAfterFork();
+    m_connection->leaveFilesAlone();
 }
 
 void Store::idle()

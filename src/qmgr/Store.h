@@ -11,6 +11,7 @@ namespace qmgr {
 
 class LockFile;
 class StoreCatalog;
+class StoreError;
 class StoreConnection;
 class StoreMessages;
 class StoreQueues;
@@ -26,7 +27,10 @@ class WalCheckpointer;
 // WalCheckpointer runs them on a thread of its own: when a commit leaves the WAL past a size
 // limit, and when the process has had no connection to the store for a moment; closing the
 // store (at the end of the process) checkpoints too. Only a WAL far past the limit (the thread
-// falls behind) makes a committing call checkpoint, as SQLite would.
+// falls behind) makes a committing call checkpoint, as SQLite would. The checkpoints of a
+// process that has had no connection for a moment, and the one at its end, truncate the WAL
+// file, and SQLite cuts it to journal_size_limit whenever it starts it afresh: a busy time
+// leaves no WAL larger than that behind.
 //
 // The parts throw StoreError on an SQLite failure.
 class Store {
@@ -49,6 +53,18 @@ public:
     // The process has no MQI connection left to this store.
     void idle();
 
+    // Why a write failed, for the operator, when it is for a cause that lasts until someone acts
+    // (no space left, the store read-only, another process holding its write lock); empty for
+    // other failures.
+    std::string writeProblem(const StoreError& error);
+
+    // Around fork(), in the process that forks (see WalCheckpointer).
+    void prepareFork();
+    void forkEnded();
+    // In the process made by fork(), before the store is destroyed: the parent's locks and files
+    // are left as they are.
+    void leaveAfterFork();
+
 private:
     static int walCommitted(void* store, sqlite3* db, const char* name, int pages);
 
@@ -60,6 +76,7 @@ private:
     std::unique_ptr<StoreQueues> m_queues;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_wroteSinceIdle = false;
+    bool m_inherited = false; // left after fork()
 };
 
 } // namespace qmgr

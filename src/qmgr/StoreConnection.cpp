@@ -11,6 +11,12 @@ namespace qmgr {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// journal_size_limit: what SQLite leaves of the WAL file when it starts it afresh. 64 MiB, about
+// the size past which the committing calls checkpoint themselves (WalCheckpointer::kLimitPages):
+// only a WAL that grew past what the checkpoints keep up with is cut. A smaller limit would cut,
+// and grow again, the WAL of a busy process many times a second. What is left when the store
+// idles or closes is cut to nothing by the checkpoint then.
+constexpr const char* kWalLimit = "PRAGMA journal_size_limit = 67108864";
 
 } // namespace
 
@@ -30,6 +36,7 @@ StoreConnection::Handle StoreConnection::open(const std::string& path)
     check(opened, sqlite3_busy_timeout(opened, kBusyTimeoutMs));
     check(opened, sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
                                nullptr, nullptr, nullptr));
+    check(opened, sqlite3_exec(opened, kWalLimit, nullptr, nullptr, nullptr));
     return db;
 }
 
@@ -45,6 +52,11 @@ std::int64_t StoreConnection::dataVersion()
     auto use = m_dataVersion.use();
     use.step();
     return use.integer(0);
+}
+
+void StoreConnection::leaveFilesAlone()
+{
+    sqlite3_db_config(handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void StoreConnection::setSynchronous(Synchronous level)

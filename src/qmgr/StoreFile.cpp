@@ -18,14 +18,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool noSpace(int code, int systemErrno)
+{
+    return systemErrno == ENOSPC || (code & 0xff) == SQLITE_FULL;
+}
+
+std::string noSpaceText(const std::string& path)
+{
+    return "no space left on device for the store " + path;
+}
+
+std::string readOnlyText(const std::string& path)
+{
+    return "the store " + path + " is read-only";
+}
+
 // Why the store at path cannot be used, for the operator.
 std::string describe(const std::string& path, int code, int systemErrno, const std::string& detail)
 {
-    if (systemErrno == ENOSPC || (code & 0xff) == SQLITE_FULL)
-        return "no space left for the store " + path;
+    if (noSpace(code, systemErrno))
+        return noSpaceText(path);
     switch (code & 0xff) {
     case SQLITE_READONLY:
-    case SQLITE_PERM: return "the store " + path + " is read-only";
+    case SQLITE_PERM: return readOnlyText(path);
     case SQLITE_NOTADB: return path + " is not a store";
     case SQLITE_CORRUPT: return "the store " + path + " is damaged";
     default: return "the store " + path + " cannot be opened: " + detail;
@@ -62,6 +77,9 @@ unsigned prepareFile(const std::string& path, const fs::path& folder)
             throw StoreError(SQLITE_CANTOPEN, "the folder of the store " + path + " is missing");
         if (number == EISDIR)
             refuse(path, SQLITE_NOTADB, number);
+        if (number == ELOOP)
+            throw StoreError(SQLITE_CANTOPEN,
+                             "the store " + path + " is a symbolic link to no file");
         refuse(path, SQLITE_CANTOPEN, number, std::strerror(number));
     };
     // SQLite makes its side files beside the store.
@@ -79,6 +97,9 @@ unsigned prepareFile(const std::string& path, const fs::path& folder)
         if (error == EACCES || error == EPERM || error == EROFS)
             throw StoreError(SQLITE_READONLY,
                              "the side file " + path + suffix + " of the store is read-only");
+        if (error == ELOOP)
+            throw StoreError(SQLITE_CANTOPEN,
+                             "the side file " + path + suffix + " of the store is a symbolic link");
         if (error && error != ENOENT)
             refuseFor(error);
     }
@@ -112,6 +133,18 @@ bool StoreFile::replaced()
 void StoreFile::refuse(int code, int systemErrno, const std::string& detail) const
 {
     qmgr::refuse(m_path, code, systemErrno, detail);
+}
+
+std::string StoreFile::lastingProblem(int code, int systemErrno) const
+{
+    if (noSpace(code, systemErrno))
+        return noSpaceText(m_path);
+    // A store file deleted or moved under SQLite makes its writes read-only too: replaced() tells.
+    if (code == SQLITE_READONLY_DBMOVED)
+        return {};
+    if ((code & 0xff) == SQLITE_READONLY || systemErrno == EROFS)
+        return readOnlyText(m_path);
+    return {};
 }
 
 } // namespace qmgr

@@ -42,6 +42,10 @@ public:
     // Throws StoreError with code, its text saying why the store cannot be used: from code and
     // systemErrno, or with detail where they say nothing more specific.
     [[noreturn]] void refuse(int code, int systemErrno, const std::string& detail) const;
+    // Why a write with that SQLite (extended) code and system error number failed, when it is
+    // for a cause that lasts until the operator acts (no space left, the store read-only); else
+    // empty.
+    std::string lastingProblem(int code, int systemErrno) const;
 
 private:
     std::string m_path;

@@ -20,11 +20,27 @@ using namespace mq;
 
 namespace {
 
-constexpr const char* kSelectMessage =
-    "SELECT id, rank, persistent, descriptor, data FROM messages ";
-constexpr const char* kAfterCursor =
-    "queue_id = ?1 AND (rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) ";
-constexpr const char* kInDeliveryOrder = "ORDER BY rank, id LIMIT 1";
+constexpr const char* kMessageColumns = "id, rank, persistent, descriptor, data";
+
+// The first message in delivery order on queue ?1, with the CorrelId ?4 unless it is NULL, and
+// matching `condition`: from the head (?2 and ?3 unused), or after the cursor (?2, ?3). SQLite
+// seeks a row-value comparison such as (rank, id) > (?2, ?3) on the rank alone and scans every
+// message of that rank from the head; as two seeks, one for the rest of the cursor's rank and one
+// for the ranks after it, each lookup through the index costs the same at any depth.
+enum class From { Head, Cursor };
+
+std::string firstInOrder(From start, const std::string& table, const std::string& condition)
+{
+    auto part = [&](const char* range, const char* order) {
+        return std::string("SELECT ") + kMessageColumns + " FROM " + table +
+               " WHERE queue_id = ?1 " + range + " AND (?4 IS NULL OR correl_id = ?4) " +
+               condition + " ORDER BY " + order + " LIMIT 1";
+    };
+    if (start == From::Head)
+        return part("", "rank, id");
+    return "SELECT * FROM (" + part("AND rank = ?2 AND id > ?3", "id") +
+           ") UNION ALL SELECT * FROM (" + part("AND rank > ?2", "rank, id") + ") LIMIT 1";
+}
 
 // MsgId (and CorrelId when asked for): "AMQ ", the queue manager name in 12 blank-padded
 // characters, then the message's id in the store (8 bytes, big-endian): unique within the store,
@@ -77,19 +93,24 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog)
                       "INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, persistent, "
                       "descriptor, data, msg_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
       m_inhibitGet(connection.handle(), "SELECT inhibit_get FROM queues WHERE id = ?1"),
-      // The first message after (?2, ?3) in delivery order, with the CorrelId ?4 unless it is
-      // NULL.
-      m_firstMessage(connection.handle(),
-                     std::string(kSelectMessage) + "WHERE " + kAfterCursor + kInDeliveryOrder),
+      m_firstMessage(connection.handle(), firstInOrder(From::Head, "messages", "")),
+      m_nextMessage(connection.handle(), firstInOrder(From::Cursor, "messages", "")),
       // Selection by MsgId: the messages whose putters gave it (through the index, whose entries
       // end in rank, id: the delivery order), and the message whose id it encodes (?5) if the
       // queue manager made its MsgId.
-      m_firstMessageByGivenMsgId(connection.handle(), std::string(kSelectMessage) +
-                                                          "INDEXED BY messages_by_msg_id WHERE " +
-                                                          kAfterCursor + "AND msg_id = ?5 " +
-                                                          kInDeliveryOrder),
-      m_messageByMadeMsgId(connection.handle(), std::string(kSelectMessage) + "WHERE id = ?5 AND " +
-                                                    kAfterCursor + "AND msg_id IS NULL"),
+      m_firstMessageByGivenMsgId(
+          connection.handle(),
+          firstInOrder(From::Head, "messages INDEXED BY messages_by_msg_id", "AND msg_id = ?5")),
+      m_nextMessageByGivenMsgId(
+          connection.handle(),
+          firstInOrder(From::Cursor, "messages INDEXED BY messages_by_msg_id", "AND msg_id = ?5")),
+      m_messageByMadeMsgId(connection.handle(),
+                           std::string("SELECT ") + kMessageColumns +
+                               " FROM messages WHERE id = ?5 AND queue_id = ?1 AND "
+                               "(rank, id) > (?2, ?3) AND (?4 IS NULL OR correl_id = ?4) AND "
+                               "msg_id IS NULL"),
+      // Changes nothing, but begins the write of a transaction that only read so far.
+      m_takeWriteLock(connection.handle(), "UPDATE queues SET depth = depth WHERE 0"),
       m_deleteMessage(connection.handle(), "DELETE FROM messages WHERE id = ?1"),
       // After the removal of the message ?1: kept when it was the highest, so that its id is not
       // given again. Changes nothing (and writes nothing) otherwise.
@@ -185,15 +206,17 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
             bindSelector(use, 4, request.correlId);
             return use;
         };
+        const bool fromHead = request.after.rank < 0;
         std::optional<Statement::Use> found;
         if (!request.msgId) {
-            found.emplace(select(m_firstMessage));
+            found.emplace(select(fromHead ? m_firstMessage : m_nextMessage));
             if (!found->step())
                 found.reset();
         } else {
             // The first in delivery order of the message whose id the MsgId encodes and of
             // those whose putters gave it.
-            found.emplace(select(m_firstMessageByGivenMsgId));
+            found.emplace(
+                select(fromHead ? m_firstMessageByGivenMsgId : m_nextMessageByGivenMsgId));
             found->bind(5, Blob{request.msgId, MQ_MSG_ID_LENGTH});
             if (!found->step())
                 found.reset();
@@ -210,6 +233,12 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         Statement::Use& message = *found;
         if (!request.browse && message.integer(2) != 0 && !transaction.durable())
             return kNeedsDurable;
+        if (!request.browse) {
+            // The write lock before the caller's buffer is written: when another writer came
+            // first, the get runs again, and a get that then finds nothing leaves it as it was.
+            transaction.aboutToWrite();
+            m_takeWriteLock.use().run();
+        }
 
         MQLONG reason = decodeMessageRow(
             Blob{message.blob(3), static_cast<std::size_t>(message.blobSize(3))},
@@ -228,7 +257,10 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
     };
     if (request.browse)
         return inReadTransaction(m_connection, body);
-    return inWriteTransaction(m_connection, Transaction::Kind::Write, body);
+    // The store's write lock only for a message to remove: a get that finds none, such as a
+    // waiting get woken by a change to another queue, only reads, and so never keeps the
+    // writers of other processes waiting.
+    return inWriteTransaction(m_connection, Transaction::Kind::WriteWhenNeeded, body);
 }
 
 std::int64_t StoreMessages::removeAll(std::int64_t queueId)

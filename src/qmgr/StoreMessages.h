@@ -67,8 +67,11 @@ private:
     Statement m_insertMessage;
     Statement m_inhibitGet;
     Statement m_firstMessage;
+    Statement m_nextMessage;
     Statement m_firstMessageByGivenMsgId;
+    Statement m_nextMessageByGivenMsgId;
     Statement m_messageByMadeMsgId;
+    Statement m_takeWriteLock;
     Statement m_deleteMessage;
     Statement m_keepLastMessageId;
     Statement m_releaseSlot;

@@ -2,6 +2,7 @@
 
 #include "qmgr/Transaction.h"
 
+#include "qmgr/InputLock.h"
 #include "qmgr/StoreConnection.h"
 
 #include <sqlite3.h>
@@ -19,9 +20,26 @@ Transaction::Transaction(StoreConnection& connection, Kind kind)
         connection.setSynchronous(kind == Kind::DurableWrite
                                       ? StoreConnection::Synchronous::Full
                                       : StoreConnection::Synchronous::Normal);
-        connection.m_begin.use().run();
+        if (kind == Kind::WriteWhenNeeded) {
+            connection.m_beginRead.use().run();
+        } else {
+            connection.m_begin.use().run();
+            aboutToWrite();
+        }
     }
     m_open = true;
+}
+
+void Transaction::aboutToWrite() noexcept
+{
+    if (m_connection.m_writers && !m_recorded)
+        m_connection.m_writers->beginWrite();
+    m_recorded = true;
+}
+
+bool isBusy(const StoreError& error)
+{
+    return error.code() == SQLITE_BUSY;
 }
 
 Transaction::~Transaction()
@@ -39,9 +57,13 @@ void Transaction::commit()
 {
     if (!m_open)
         return;
+    const bool wrote = sqlite3_txn_state(m_connection.handle(), nullptr) == SQLITE_TXN_WRITE;
     if (!sqlite3_get_autocommit(m_connection.handle()))
         m_connection.m_commit.use().run();
     m_open = false;
+    if (wrote)
+        ++m_connection.m_committedWrites;
+    endWrite();
 }
 
 void Transaction::rollback()
@@ -49,8 +71,16 @@ void Transaction::rollback()
     if (!m_open)
         return;
     m_open = false;
+    endWrite();
     if (!sqlite3_get_autocommit(m_connection.handle()))
         m_connection.m_rollback.use().run();
+}
+
+void Transaction::endWrite() noexcept
+{
+    if (m_recorded && m_connection.m_writers)
+        m_connection.m_writers->endWrite();
+    m_recorded = false;
 }
 
 } // namespace qmgr

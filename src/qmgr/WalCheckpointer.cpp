@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <new>
 #include <system_error>
 
 namespace qmgr {
@@ -36,14 +37,18 @@ bool passive(sqlite3* db, int& frames)
 }
 
 // Whether the whole WAL was copied. A failure (SQLITE_BUSY while another connection recovers
-// the WAL, say) is tried again a little later, and closing the store checkpoints too.
-bool checkpoint(sqlite3* db)
+// the WAL, say) is tried again a little later, and closing the store checkpoints too. With
+// `truncate`, a complete copy ends with the WAL file cut to nothing.
+bool checkpoint(sqlite3* db, bool truncate)
 {
     // A connection opens the WAL with its first read; until then a checkpoint does nothing.
     int frames = 0;
     if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     bool complete = passive(db, frames);
+    if (truncate && complete)
+        return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                         nullptr) == SQLITE_OK;
     if (frames < WalCheckpointer::kFinishPages)
         return complete;
     // Each round copies what was committed during the previous one: less each time, unless the
@@ -75,6 +80,38 @@ WalCheckpointer::~WalCheckpointer()
     m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();
+    closeConnection();
+}
+
+void WalCheckpointer::closeConnection()
+{
+    std::lock_guard working(m_working);
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+void WalCheckpointer::prepareFork()
+{
+    m_working.lock();
+}
+
+void WalCheckpointer::forkEnded()
+{
+    m_working.unlock();
+}
+
+// The thread may have held m_mutex, or waited on m_wake, when the process forked: both are made
+// anew (their old state is left, not destroyed, as its thread is not here to release it).
+void WalCheckpointer::leaveAfterFork()
+{
+    new (&m_mutex) std::mutex;
+    new (&m_wake) std::condition_variable;
+    if (m_thread.joinable())
+        m_thread.detach(); // not running here
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    m_working.unlock();
+    closeConnection();
 }
 
 bool WalCheckpointer::start() noexcept
@@ -126,17 +163,21 @@ void WalCheckpointer::checkpointWhenIdle(std::chrono::milliseconds delay) noexce
         return;
     bool waiting = m_idleDue.has_value();
     m_idleDue = std::chrono::steady_clock::now() + delay;
+    m_idleRequested = true;
     if (!waiting)
         m_wake.notify_one(); // a thread already waiting for the due time need not wake early
 }
 
 void WalCheckpointer::run()
 {
-    sqlite3* db = nullptr;
-    // Not SQLITE_OPEN_CREATE: the store exists as long as this object does.
-    bool opened =
-        sqlite3_open_v2(m_storePath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_busy_timeout(db, kRestartWaitMs) == SQLITE_OK;
+    bool opened = false;
+    {
+        std::lock_guard working(m_working);
+        // Not SQLITE_OPEN_CREATE: the store exists as long as this object does.
+        opened = sqlite3_open_v2(m_storePath.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) ==
+                     SQLITE_OK &&
+                 sqlite3_busy_timeout(m_db, kRestartWaitMs) == SQLITE_OK;
+    }
     auto due = [&] {
         return m_now || (m_idleDue && std::chrono::steady_clock::now() >= *m_idleDue);
     };
@@ -151,18 +192,27 @@ void WalCheckpointer::run()
         if (m_stopping)
             break;
         // Taken before the checkpoint runs, so that a request made meanwhile gets a round of its
-        // own.
-        m_idleDue.reset();
+        // own. An idle checkpoint not yet due stays asked for: only it truncates.
+        const bool idleDue = m_idleDue && std::chrono::steady_clock::now() >= *m_idleDue;
+        const bool truncate = idleDue && m_idleRequested;
+        if (idleDue) {
+            m_idleDue.reset();
+            m_idleRequested = false;
+        }
         m_now = false;
         lock.unlock();
-        const bool complete = opened && checkpoint(db);
+        bool complete = false;
+        if (opened) {
+            std::lock_guard working(m_working);
+            complete = checkpoint(m_db, truncate);
+        }
         lock.lock();
-        if (opened && !complete && !m_idleDue)
+        if (opened && !complete && !m_idleDue) {
             m_idleDue = std::chrono::steady_clock::now() + kRetry;
+            m_idleRequested = truncate; // a truncation that failed is tried again
+        }
         m_wake.wait_for(lock, kPause, [&] { return m_stopping; });
     }
-    lock.unlock();
-    sqlite3_close(db);
 }
 
 } // namespace qmgr

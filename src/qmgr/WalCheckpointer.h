@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+struct sqlite3;
+
 namespace qmgr {
 
 // Checkpoints a store's WAL on a thread of its own, through an SQLite connection of its own, so
@@ -15,6 +17,8 @@ namespace qmgr {
 // all of it is copied, which busy writers may never do; so once the WAL passes kFinishPages, a
 // checkpoint repeats its PASSIVE round until little is left, then ends with a RESTART, which
 // keeps writers out while it copies that little, syncs, and lets the next writer start afresh.
+// A checkpoint asked for when the process has had no connection for a moment ends by
+// truncating the WAL file, so that what a busy time made of it does not outlast that time.
 // The thread starts with the first request and ends, promptly, with the object.
 // On Windows the MQI library starts no thread (see start()): there its stores checkpoint as
 // when no thread can be started.
@@ -43,18 +47,31 @@ public:
     // being used is left to checkpointNow(). Nothing when no thread can be started.
     void checkpointWhenIdle(std::chrono::milliseconds delay) noexcept;
 
+    // Around fork(): before it, waits until the thread is outside SQLite (whose own locks a
+    // process made by fork() would otherwise find held for ever) and keeps it so; after it, lets
+    // the thread go on in the process that forked. In the new process, which has no thread,
+    // leaveAfterFork() closes the thread's connection leaving the store's files as they are,
+    // and the object then ends without waiting for a thread.
+    void prepareFork();
+    void forkEnded();
+    void leaveAfterFork();
+
 private:
     bool start() noexcept;
     void run();
+    void closeConnection();
 
     std::string m_storePath;
     int m_requestedAt = 0; // the WAL's size at the last request; the committing thread's alone
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_now = false;
+    bool m_idleRequested = false; // the checkpoint due is asked for by checkpointWhenIdle
     std::optional<std::chrono::steady_clock::time_point> m_idleDue;
     bool m_stopping = false;
     std::thread m_thread;
+    std::mutex m_working;    // held by the thread while it uses SQLite
+    sqlite3* m_db = nullptr; // the thread's, under m_working
 };
 
 } // namespace qmgr

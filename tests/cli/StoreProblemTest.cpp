@@ -12,6 +12,7 @@
 #include <string>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -207,6 +208,66 @@ TEST_F(OtherUserTest, AStoreInAReadOnlyFolderIsRefused)
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
+// Files that another user (uid 65534, by setpriv) planted at the store's lock file in a folder
+// that both may write, as /tmp is: the store is refused, and they keep their mode and bytes.
+struct PlantedCase {
+    const char* name;
+    const char* plant; // a shell command, run as the other user in the folder
+    const char* kept;  // the file whose mode and bytes the other user cares for
+    const char* cause;
+};
+
+const PlantedCase kPlanted[] = {
+    {"SymbolicLink",
+     "printf 'the other bytes' > target && chmod 644 target && ln -s target qmgr.db-input-locks",
+     "target", "is a symbolic link"},
+    {"AnotherUsersFile",
+     "printf 'the other bytes' > qmgr.db-input-locks && chmod 644 "
+     "qmgr.db-input-locks",
+     "qmgr.db-input-locks", "belongs to another user"},
+};
+
+class PlantedFileTest : public StoreProblemTest, public ::testing::WithParamInterface<PlantedCase> {
+public:
+    void SetUp() override
+    {
+        StoreProblemTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can act as another user here";
+        ASSERT_EQ(::chmod(m_dir.path().toUtf8().constData(), 01777), 0);
+        if (asOtherUser("true").exitCode != 0)
+            GTEST_SKIP() << "setpriv cannot run a command as uid 65534 here";
+    }
+
+    Outcome asOtherUser(const QString& command) const
+    {
+        return runProgram("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh",
+                                      "-c", "cd '" + m_dir.path() + "' && " + command});
+    }
+};
+
+TEST_P(PlantedFileTest, TheStoreIsRefusedAndTheFileLeftAsItIs)
+{
+    const PlantedCase& planted = GetParam();
+    ASSERT_EQ(asOtherUser(planted.plant).exitCode, 0);
+    const QString store = path("qmgr.db");
+    Outcome refused = run(store, {"define", "Q"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, kNotAvailable + "the store " + store.toUtf8() +
+                               " cannot be opened: its lock file " + store.toUtf8() +
+                               "-input-locks " + planted.cause + "\n");
+    QFile kept(path(planted.kept));
+    EXPECT_EQ(kept.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                      QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the other bytes");
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(store + suffix)) << suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlantedFileTest, ::testing::ValuesIn(kPlanted),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // A file system that is full: a small tmpfs, which only root can mount.
 TEST_F(StoreProblemTest, AStoreOnAFullFileSystemSaysSo)
 {
@@ -226,7 +287,8 @@ TEST_F(StoreProblemTest, AStoreOnAFullFileSystemSaysSo)
 
     Outcome refused = run(store, {"list"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, kNotAvailable + "no space left for the store " + store.toUtf8() + "\n");
+    EXPECT_EQ(refused.err,
+              kNotAvailable + "no space left on device for the store " + store.toUtf8() + "\n");
 
     QFile::remove(mount + "/filler");
     Outcome after = run(store, {"get", "Q"});

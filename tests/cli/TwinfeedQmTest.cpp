@@ -174,4 +174,36 @@ INSTANTIATE_TEST_SUITE_P(
         return name.replace(QRegularExpression("[^A-Za-z0-9_]"), "_").toStdString();
     });
 
+// The MQI's queue name holds 48 characters: a longer name is refused by every command that takes
+// one, never cut to name the queue of its first 48.
+TEST_F(TwinfeedQmTest, EveryCommandRefusesAQueueNameLongerThan48Characters)
+{
+    const QString name48(48, 'Q');
+    const QString name49 = name48 + "X";
+    expectOk({"define", name48});
+    expectOk({"put", name48, "kept"});
+    const QList<QStringList> commands = {
+        {"define", name49},
+        {"alter", name49, "--max-depth", "7"},
+        {"delete", name49, "--purge"},
+        {"depth", name49},
+        {"put", name49, "more"},
+        {"browse", name49},
+        {"get", name49},
+        {"clear", name49},
+    };
+    for (const QStringList& command : commands) {
+        Outcome result = run(command);
+        EXPECT_EQ(result.exitCode, 2) << command.join(' ').toStdString();
+        EXPECT_TRUE(result.err.startsWith("twinfeed-qm: " + command[0].toUtf8() +
+                                          ": the queue name " + name49.toUtf8() +
+                                          " is longer than 48 characters\n"))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << command.join(' ').toStdString();
+    }
+    EXPECT_EQ(run({"list"}).out, name48.toUtf8() + " depth 1 max-depth 5000 max-msg-length "
+                                                   "4194304 put enabled get enabled priority 0 "
+                                                   "persistence no\n");
+}
+
 } // namespace

@@ -197,7 +197,10 @@ enum {
 
 enum {
     MQRC_NONE = 0,
+    MQRC_ALREADY_CONNECTED = 2002,
     MQRC_ENVIRONMENT_ERROR = 2012,
+    MQRC_HCONN_ERROR = 2018,
+    MQRC_HOBJ_ERROR = 2019,
     MQRC_MD_ERROR = 2026,
     MQRC_NO_MSG_AVAILABLE = 2033,
     MQRC_NOT_OPEN_FOR_INQUIRE = 2038,
@@ -839,6 +842,63 @@ static void runCases(void)
     CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
 }
 
+/* A program that forks after MQCONN, through the loaded library: the child's inherited handles are
+ * refused, its own connection works, and its end, with the library's static objects destroyed,
+ * does not hang; the parent's connection goes on. A thread's second MQCONN gives its first
+ * connection again. */
+static void runFork(void)
+{
+    MQLONG cc, rc;
+    MQHCONN hconn = 0;
+    mqi.MQCONN("", &hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    MQHCONN again = 0;
+    mqi.MQCONN("", &again, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_WARNING, MQRC_ALREADY_CONNECTED);
+    CHECK(again == hconn);
+    MQOD od = odDefault("Q2");
+    MQHOBJ hobj = 0;
+    mqi.MQOPEN(hconn, &od, MQOO_OUTPUT | MQOO_INQUIRE, &hobj, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    const MQLONG depth = inquireInteger(hconn, hobj, MQIA_CURRENT_Q_DEPTH);
+
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(30); /* a child that hangs ends as signalled */
+        int wrong = 0;
+        MQMD md = mdDefault();
+        MQPMO pmo = pmoDefault(MQPMO_NO_SYNCPOINT);
+        mqi.MQPUT(hconn, hobj, &md, &pmo, 9, "inherited", &cc, &rc);
+        wrong += rc != MQRC_HCONN_ERROR;
+        MQHCONN own = 0;
+        mqi.MQCONN("", &own, &cc, &rc);
+        wrong += rc != MQRC_NONE;
+        mqi.MQPUT(own, hobj, &md, &pmo, 9, "inherited", &cc, &rc);
+        wrong += rc != MQRC_HOBJ_ERROR;
+        MQHOBJ out = 0;
+        mqi.MQOPEN(own, &od, MQOO_OUTPUT, &out, &cc, &rc);
+        wrong += rc != MQRC_NONE;
+        md = mdDefault();
+        mqi.MQPUT(own, out, &md, &pmo, 5, "child", &cc, &rc);
+        wrong += rc != MQRC_NONE;
+        mqi.MQDISC(&own, &cc, &rc);
+        wrong += rc != MQRC_NONE;
+        exit(wrong);
+    }
+    int status = -1;
+    CHECK(child > 0 && waitpid(child, &status, 0) == child);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    MQMD md = mdDefault();
+    MQPMO pmo = pmoDefault(MQPMO_NO_SYNCPOINT);
+    mqi.MQPUT(hconn, hobj, &md, &pmo, 6, "parent", &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(inquireInteger(hconn, hobj, MQIA_CURRENT_Q_DEPTH) == depth + 2);
+    mqi.MQDISC(&hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -874,6 +934,7 @@ int main(int argc, char** argv)
         runScenario();
         runVersion1();
         runCases();
+        runFork();
     }
     nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
     if (failures)

@@ -40,7 +40,26 @@ TEST(ReadWriteCheck, MakesAMissingFileOwnerReadWrite)
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
 }
 
-#ifndef _WIN32 // Windows has no permission bits to take the right away with
+#ifndef _WIN32 // POSIX only: symbolic links that any user makes, and permission bits
+
+// A link planted where a file is to be made, or checked, is not followed.
+TEST(ReadWriteCheck, FollowsNoSymbolicLinkToMakeOrCheckAFile)
+{
+    ScratchFolder folder;
+    const std::string target = folder.file("target");
+    std::ofstream(target, std::ios::binary) << "bytes";
+    const std::string toFile = folder.file("to-file");
+    const std::string toNothing = folder.file("to-nothing");
+    std::filesystem::create_symlink(target, toFile);
+    std::filesystem::create_symlink(folder.file("nothing"), toNothing);
+
+    EXPECT_EQ(checkReadWrite(toFile, IfMissing::Fail).error, ELOOP);
+    EXPECT_EQ(checkReadWrite(toNothing, IfMissing::Fail).error, ELOOP);
+    EXPECT_EQ(checkReadWrite(toNothing, IfMissing::Create).error, ELOOP);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("nothing")));
+    EXPECT_EQ(checkReadWrite(toFile, IfMissing::Create).error, 0); // a store the path leads to
+}
+
 TEST(ReadWriteCheck, AFileWithoutWriteRightIsRefused)
 {
     ScratchFolder folder;

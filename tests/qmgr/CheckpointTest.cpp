@@ -4,6 +4,7 @@
 
 #include "MqiFixture.h"
 
+#include <QProcess>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -70,6 +71,30 @@ TEST_F(CheckpointTest, WhatAProcessWroteIsCheckpointedOnceItHasNoConnection)
 {
     putAll("Q", {"one", "two", "three"}); // ends with MQDISC
     EXPECT_EQ(waitForCheckpointedDepth(3), 3);
+}
+
+// A large get by another process while this one keeps the store open: however large the WAL grew
+// meanwhile, the getter's end truncates it.
+TEST_F(CheckpointTest, ALargeGetLeavesASmallWal)
+{
+    constexpr int kMessages = 20000;
+    qmgr::QueueAttributes deep;
+    deep.maxQDepth = kMessages;
+    ASSERT_EQ(m_admin.alterQueue("Q", deep), MQRC_NONE);
+    MQHCONN hconn = connected();
+    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+    const std::string message(100, 'm');
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(put(hconn, out, message), ok);
+
+    QProcess getter;
+    getter.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm",
+                 {"get", "Q", "--all", "--store", QString::fromStdString(m_storePath)});
+    ASSERT_TRUE(getter.waitForFinished(60000));
+    EXPECT_EQ(getter.exitCode(), 0) << getter.readAllStandardError().toStdString();
+    EXPECT_EQ(getter.readAllStandardOutput().count('\n'), kMessages);
+    EXPECT_LE(std::filesystem::file_size(m_storePath + "-wal"), 4u * 1024 * 1024);
+    EXPECT_EQ(disconnect(hconn), ok);
 }
 
 } // namespace

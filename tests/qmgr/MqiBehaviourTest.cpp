@@ -59,6 +59,28 @@ TEST_F(MqiBehaviourTest, DisconnectClosesWhatTheConnectionOpened)
     EXPECT_EQ(get(second, exclusive, MQGMO_NO_WAIT, data), failed(MQRC_HOBJ_ERROR));
 }
 
+TEST_F(MqiBehaviourTest, AThreadsSecondConnectReturnsItsConnectionAlreadyMade)
+{
+    MQHCONN first = connected();
+    MQHCONN again = 0;
+    EXPECT_EQ(connect(again), warning(MQRC_ALREADY_CONNECTED));
+    EXPECT_EQ(again, first);
+    EXPECT_NE(otherConnection(), first); // another thread's is its own
+
+    ASSERT_EQ(disconnect(again), ok); // one MQDISC ends it
+    EXPECT_EQ(disconnect(first), failed(MQRC_HCONN_ERROR));
+    MQHCONN next = connected();
+    EXPECT_GT(next, 0);
+
+    // A broken connection is not given again: the next MQCONN makes one that works.
+    ASSERT_EQ(m_admin.stopQueueManager(), MQRC_NONE);
+    ASSERT_EQ(m_admin.startQueueManager(), MQRC_NONE);
+    MQHCONN afterBreak = connected();
+    EXPECT_NE(afterBreak, next);
+    EXPECT_GT(opened(afterBreak, "Q", MQOO_OUTPUT), 0);
+    EXPECT_EQ(disconnect(next), failed(MQRC_CONNECTION_BROKEN));
+}
+
 TEST_F(MqiBehaviourTest, QueueNamesEndAtANulOrTrailingBlanks)
 {
     MQHCONN hconn = connected();

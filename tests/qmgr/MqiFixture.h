@@ -10,6 +10,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <thread>
 
 // The embedded queue manager on a store of its own in a temporary folder, with queue "Q".
 class MqiFixture : public ::testing::Test {
@@ -83,15 +84,24 @@ public:
         EXPECT_EQ(connect(hconn), ok);
         return hconn;
     }
+    // A connection besides the one this thread has: made on a thread of its own, as a thread's
+    // second MQCONN gives it the same connection again. Usable from any thread.
+    mq::MQHCONN otherConnection()
+    {
+        mq::MQHCONN hconn = 0;
+        std::thread([&] { hconn = connected(); }).join();
+        return hconn;
+    }
     mq::MQHOBJ opened(mq::MQHCONN hconn, const std::string& queue, mq::MQLONG options)
     {
         mq::MQHOBJ hobj = 0;
         EXPECT_EQ(open(hconn, queue, options, hobj), ok);
         return hobj;
     }
+    // Puts through a connection of its own, which leaves this thread's connection alone.
     void putAll(const std::string& queue, std::initializer_list<std::string> messages)
     {
-        mq::MQHCONN hconn = connected();
+        mq::MQHCONN hconn = otherConnection();
         mq::MQHOBJ hobj = opened(hconn, queue, mq::MQOO_OUTPUT);
         for (const std::string& message : messages)
             EXPECT_EQ(put(hconn, hobj, message), ok);

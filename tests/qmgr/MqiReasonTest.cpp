@@ -193,25 +193,25 @@ const ReasonCase kCases[] = {
      MqiFixture::failed(MQRC_OPTIONS_ERROR)},
     {"OpenExclusiveWhileOpenShared",
      [](MqiReasonTest& t) {
-         t.opened(t.connected(), "Q", MQOO_INPUT_AS_Q_DEF);
+         t.opened(t.otherConnection(), "Q", MQOO_INPUT_AS_Q_DEF);
          return t.openWith(MQOO_INPUT_EXCLUSIVE);
      },
      MqiFixture::failed(MQRC_OBJECT_IN_USE)},
     {"OpenSharedWhileOpenExclusive",
      [](MqiReasonTest& t) {
-         t.opened(t.connected(), "Q", MQOO_INPUT_EXCLUSIVE);
+         t.opened(t.otherConnection(), "Q", MQOO_INPUT_EXCLUSIVE);
          return t.openWith(MQOO_INPUT_SHARED);
      },
      MqiFixture::failed(MQRC_OBJECT_IN_USE)},
     {"OpenSharedTwice",
      [](MqiReasonTest& t) {
-         t.opened(t.connected(), "Q", MQOO_INPUT_SHARED);
+         t.opened(t.otherConnection(), "Q", MQOO_INPUT_SHARED);
          return t.openWith(MQOO_INPUT_AS_Q_DEF);
      },
      MqiFixture::ok},
     {"OpenExclusiveAfterTheOtherInputHandleClosed",
      [](MqiReasonTest& t) {
-         MQHCONN hconn = t.connected();
+         MQHCONN hconn = t.otherConnection();
          MQHOBJ hobj = t.opened(hconn, "Q", MQOO_INPUT_SHARED);
          t.close(hconn, hobj);
          return t.openWith(MQOO_INPUT_EXCLUSIVE);
@@ -353,7 +353,7 @@ const ReasonCase kCases[] = {
      MqiFixture::failed(MQRC_SYNCPOINT_NOT_AVAILABLE)},
     {"GetWithAHandleOfAnotherConnection",
      [](MqiReasonTest& t) {
-         MQHOBJ hobj = t.opened(t.connected(), "Q", MQOO_INPUT_AS_Q_DEF);
+         MQHOBJ hobj = t.opened(t.otherConnection(), "Q", MQOO_INPUT_AS_Q_DEF);
          std::string data;
          return t.get(t.connected(), hobj, MQGMO_NO_WAIT, data);
      },

@@ -170,4 +170,42 @@ TEST_F(ProcessTest, AKilledProcessLosesNoCompletedPutAndDuplicatesNoGet)
     EXPECT_GT(completed.size(), 8u); // the runs did work before they were killed
 }
 
+#ifndef _WIN32
+// POSIX only: Windows has no fork().
+
+// A process that forks after MQCONN: the child's inherited handles are refused, its own new
+// connection works, it ends cleanly or is killed, and every message put with CC 0 is there.
+class ForkTest : public ProcessTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ForkTest, TheChildCannotUseTheParentsHandlesAndConnectsAnew)
+{
+    const std::string end = GetParam();
+    constexpr int kChildPuts = 200;
+    // A connection of this process first, which starts the queue manager's thread: a thread that
+    // starts after QProcess has forked this process has its locks missed by ThreadSanitizer,
+    // which then reports races that are none.
+    ASSERT_TRUE(drainHere("Q").empty());
+    QProcess worker;
+    worker.start(kWorker, {"fork", "Q", QString::number(kChildPuts), QString::fromStdString(end)});
+    ASSERT_TRUE(worker.waitForFinished(30000)) << "the child did not end";
+    EXPECT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
+    EXPECT_EQ(worker.readAllStandardOutput().toStdString(),
+              "MQPUT 2018\n"
+              "MQOPEN 2018\n"
+              "MQCLOSE 2018\n"
+              "MQPUT on a new connection 2019\n"
+              "MQDISC 2018\n" +
+                  std::string(end == "kill" ? "child signal 9\n" : "child exit 0\n"));
+    EXPECT_EQ(integrityCheck(), "ok");
+
+    std::vector<std::string> got = drainHere("Q");
+    std::multiset<std::string> expected = {"parent-0", "parent-1", "parent-2"};
+    for (int i = 0; i < kChildPuts; ++i)
+        expected.insert("child-" + std::to_string(i));
+    EXPECT_EQ(std::multiset<std::string>(got.begin(), got.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChildEnds, ForkTest, testing::Values("exit", "kill"));
+#endif
+
 } // namespace

@@ -114,7 +114,7 @@ TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
     bool replaced = GetParam();
     MQHCONN hconn = connected();
     MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
-    MQHCONN waiting = connected();
+    MQHCONN waiting = otherConnection();
     MQHOBJ in = opened(waiting, "Q", MQOO_INPUT_SHARED);
     Result waited;
     std::thread waiter([&] {

@@ -206,10 +206,27 @@ private:
         ++m_flaps;
     }
 
-    // A last relay runs until the source is empty (or stays put for a while), then ends.
+    // The START lines of the activity log: one per Start of the relay.
+    int starts() const
+    {
+        QFile logFile(m_log);
+        const QByteArray logBytes = logFile.open(QIODevice::ReadOnly) ? logFile.readAll() : "";
+        int count = 0;
+        for (const files::LogEntry& record : files::readLog(logBytes))
+            count += record.kind == files::LogEntry::Kind::Start;
+        return count;
+    }
+
+    // A last relay runs until the source is empty (or stays put for a while), then ends. Its
+    // SIGTERM waits for its START line: until the relay is up, it has no handler for the signal.
     void finish()
     {
+        const int startsBefore = starts();
         startRelay();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        while (starts() == startsBefore && !sinceStart.hasExpired(30000))
+            QThread::msleep(10);
         QElapsedTimer sinceChange;
         sinceChange.start();
         for (qint64 left = depth(kSource), before = left; left > 0; left = depth(kSource)) {
