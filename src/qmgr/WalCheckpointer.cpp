@@ -124,7 +124,14 @@ bool WalCheckpointer::start() noexcept
     if (!ownThreads)
         return false;
     try {
-        m_thread = std::thread(&WalCheckpointer::run, this);
+        // Waited for until it holds m_working: a thread still starting is not kept out of the
+        // memory allocator by prepareFork(), and a process forked meanwhile could inherit an
+        // allocator's lock held by a thread it does not have (AddressSanitizer's allocator does
+        // not guard fork(); after the start, every allocation of the thread is under m_working).
+        std::promise<void> started;
+        std::future<void> running = started.get_future();
+        m_thread = std::thread(&WalCheckpointer::run, this, std::move(started));
+        running.wait();
         return true;
     } catch (const std::system_error&) {
         return false;
@@ -168,11 +175,12 @@ void WalCheckpointer::checkpointWhenIdle(std::chrono::milliseconds delay) noexce
         m_wake.notify_one(); // a thread already waiting for the due time need not wake early
 }
 
-void WalCheckpointer::run()
+void WalCheckpointer::run(std::promise<void> started)
 {
     bool opened = false;
     {
         std::lock_guard working(m_working);
+        std::promise<void>(std::move(started)).set_value(); // freed here, under m_working
         // Not SQLITE_OPEN_CREATE: the store exists as long as this object does.
         opened = sqlite3_open_v2(m_storePath.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) ==
                      SQLITE_OK &&

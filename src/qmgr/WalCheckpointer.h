@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,7 +59,7 @@ public:
 
 private:
     bool start() noexcept;
-    void run();
+    void run(std::promise<void> started);
     void closeConnection();
 
     std::string m_storePath;
