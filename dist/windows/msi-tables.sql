@@ -8,7 +8,7 @@ CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NO
 INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('Path', '=-*Path', '[~];[INSTALLDIR]', 'OnPath')
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)
--- ADD_TO_PATH=0 leaves that out; an upgrade keeps the choice (MigrateFeatureStates).
+-- ADD_TO_PATH=0 leaves that out.
 CREATE TABLE `Condition` (`Feature_` CHAR(38) NOT NULL, `Level` INT NOT NULL, `Condition` CHAR(255) PRIMARY KEY `Feature_`, `Level`)
 INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('OnPath', 0, 'ADD_TO_PATH="0"')
 UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;ADD_TO_PATH' WHERE `Property` = 'SecureCustomProperties'

@@ -6,8 +6,8 @@
 # and the folder on the PATH, and registers the service from there; the MSI then upgrades it in
 # place, keeping the service; the installed programs relay (the console twin found on the PATH,
 # the window from its shortcut, the service); the uninstall leaves nothing of what was installed,
-# the service neither, but the user's settings, logs and store. Prints the MSI's size, the times
-# and what is left.
+# the service neither, but the user's settings, logs and store; ADD_TO_PATH=0 leaves the PATH
+# alone. Prints the MSI's size, the times and what is left.
 set -euo pipefail
 TEST_NAME=WindowsInstallerTest
 msi=$(realpath "$1")
@@ -94,11 +94,17 @@ uninstall_time=$(seconds wine msiexec /x 'C:\twinfeed.msi' /qn) || exit 1
 [ -z "$(shortcut)" ] || fail "the shortcut is left"
 left=$(cd "$installed" && find . -type f | sort | paste -sd ' ')
 [ "$left" = ./twinfeed.ini ] || fail "Program Files\\Twinfeed holds more than the settings: $left"
+kept=()
 for file in TMP/twinfeed.log work/qmgr.db work/service.log ProgramData/Twinfeed/stdout.log; do
     [ -s "$drive/$file" ] || fail "the uninstall took the user's $file"
+    kept+=("C:/$file")
 done
 
+# The PATH is an option.
+wine msiexec /i 'C:\twinfeed.msi' /qn ADD_TO_PATH=0 || fail "the install without the PATH failed"
+[ -x "$installed/twinfeed.com" ] && [ "$(on_path)" = 0 ] || fail "ADD_TO_PATH=0 did not leave the PATH"
+wine msiexec /x 'C:\twinfeed.msi' /qn || fail "the second uninstall failed"
+
 echo "$TEST_NAME: $(basename "$msi"), $(stat -c %s "$msi") bytes: install $install_time s," \
-    "upgrade $upgrade_time s, uninstall $uninstall_time s under wine; left: the settings" \
-    "(Program Files\\Twinfeed\\twinfeed.ini, C:\\work\\*.ini), the logs (c:\\TMP, C:\\work)," \
-    "the store (C:\\work\\qmgr.db) and the service's output (ProgramData\\Twinfeed)"
+    "upgrade $upgrade_time s, uninstall $uninstall_time s under wine; left in Program Files:" \
+    "Twinfeed/${left#./}; the user's files kept, among them: ${kept[*]}"
