@@ -5,6 +5,7 @@
 #include "app/RotatingFile.h"
 #include "app/ServiceCommandLine.h"
 #include "platform/ConsoleAttach.h"
+#include "platform/DefaultFolders.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/ServiceHost.h"
 #include "platform/ServiceRegistration.h"
@@ -52,7 +53,9 @@ QByteArray stamped(const QString& line)
 
 int superviseRelay(platform::ServiceHost& host, const ServiceCommandLine& line)
 {
-    const QDir folder(nativePath(platform::serviceFolder()));
+    const std::filesystem::path files = platform::serviceFolder();
+    platform::makeOwnerOnlyFolder(files);
+    const QDir folder(nativePath(files));
     RotatingFile out(folder.filePath(QStringLiteral("stdout.log")));
     RotatingFile errors(folder.filePath(QStringLiteral("stderr.log")));
     if (!out.open() || !errors.open())
@@ -155,6 +158,8 @@ int installService(const ServiceCommandLine& line)
                      error.c_str());
         return kExitCannotStart;
     }
+    // Made now for the settings that the operator is to write there.
+    platform::makeOwnerOnlyFolder(platform::serviceFolder());
     std::printf("twinfeed: the service Twinfeed is installed, to start %s: %s\n",
                 service.start == platform::ServiceDefinition::Start::Automatic
                     ? "at boot (net start Twinfeed starts it now)"

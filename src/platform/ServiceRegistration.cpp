@@ -2,8 +2,6 @@
 #include "platform/ServiceRegistration.h"
 
 #ifdef _WIN32
-#include "platform/DefaultFolders.h"
-
 #include <chrono>
 #include <memory>
 #include <system_error>
@@ -81,9 +79,7 @@ std::filesystem::path serviceFolder()
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path)))
         programData = path;
     CoTaskMemFree(path);
-    const std::filesystem::path folder = programData / "Twinfeed";
-    makeOwnerOnlyFolder(folder);
-    return folder;
+    return programData / "Twinfeed";
 }
 
 std::string installService(const ServiceDefinition& service)

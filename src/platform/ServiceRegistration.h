@@ -23,8 +23,7 @@ struct ServiceDefinition {
 bool hasServiceManager();
 
 // The service's folder, for its settings and its output: Twinfeed in the machine's folder of
-// program data (%ProgramData%), made for the service's account alone when missing (as
-// makeOwnerOnlyFolder makes it). Empty outside Windows.
+// program data (%ProgramData%), not made here. Empty outside Windows.
 std::filesystem::path serviceFolder();
 
 // The command line that runs `program` with `arguments`, each quoted as Windows programs read
