@@ -102,7 +102,8 @@ done
 
 # The PATH is an option.
 wine msiexec /i 'C:\twinfeed.msi' /qn ADD_TO_PATH=0 || fail "the install without the PATH failed"
-[ -x "$installed/twinfeed.com" ] && [ "$(on_path)" = 0 ] || fail "ADD_TO_PATH=0 did not leave the PATH"
+[ -x "$installed/twinfeed.com" ] || fail "ADD_TO_PATH=0 installed no console program"
+[ "$(on_path)" = 0 ] || fail "ADD_TO_PATH=0 did not leave the PATH"
 wine msiexec /x 'C:\twinfeed.msi' /qn || fail "the second uninstall failed"
 
 echo "$TEST_NAME: $(basename "$msi"), $(stat -c %s "$msi") bytes: install $install_time s," \

@@ -1,10 +1,13 @@
+# shellcheck shell=bash
 # SPDX-License-Identifier: Apache-2.0
 # Sourced by the tests that try the Windows package under wine as an operator would: a fresh wine
 # prefix of the test's own (a new Windows 10 machine, on which nothing of another test is
 # installed), a work folder C:\work on it, and the helpers that the tests share. Its end, after a
 # failure too, stops and removes a service that the test registered, ends the prefix's programs
 # and deletes the prefix.
-#   TEST_NAME  the test's name, for its messages
+#   TEST_NAME          the test's name, for its messages
+#   scene_dll_folders  (an array, optional) folders of DLLs that programs from outside the package
+#                      load, put on the prefix's PATH
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=scripts/wine-windows
@@ -20,7 +23,8 @@ end_scene() {
     rm -rf "$scene"
 }
 trap end_scene EXIT
-wine_prepare "$scene/wine"
+# shellcheck disable=SC2154 # set by the test, or not at all
+wine_prepare "$scene/wine" ${scene_dll_folders[@]+"${scene_dll_folders[@]}"}
 drive=$WINEPREFIX/drive_c
 mkdir -p "$drive/work"
 cd "$drive/work"
