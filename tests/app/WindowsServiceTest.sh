@@ -5,7 +5,8 @@
 # and its settings in %ProgramData%\Twinfeed, it starts on demand through `net start`, relays while
 # it runs with its output in files beside its settings, and stops through `net stop` as SIGTERM
 # stops the relay on Linux: no STOP line, exit code 0. A fault stop with --restart-after 0 ends it
-# with the service-specific exit code 1. `twinfeed --uninstall-service` removes it.
+# with the service-specific exit code 1. Without a store named, it relays on the account's own.
+# `twinfeed --uninstall-service` removes it.
 set -euo pipefail
 TEST_NAME=WindowsServiceTest
 folder=$(realpath "$1")
@@ -64,6 +65,20 @@ wait_until 20 stopped ||
 [ "$(service_codes)" = "1066 1" ] || fail "the fault gave the exit codes $(service_codes)"
 grep -q 'the relay ended with status 1; the service stops' "$service_files/stderr.log" ||
     fail "stderr.log does not say why it stopped"
+
+# Without TWINFEED_QM_STORE or --store, the store is the service account's own, the one that
+# twinfeed-qm of that account uses (wine runs services as the user who started it).
+twinfeed --uninstall-service >/dev/null || fail "--uninstall-service failed"
+unset TWINFEED_QM_STORE
+define_queues
+qm put TEMP "on the account's store" >/dev/null
+twinfeed --install-service --service-start demand --settings "$service_files/twinfeed.ini" \
+    --interval 50 >install.out || fail "--install-service without a store failed: $(cat install.out)"
+grep -q -- '--store' install.out && fail "a store was registered: $(cat install.out)"
+wine net start Twinfeed >/dev/null || fail "net start failed"
+wait_until 20 depth TEMP_TAGET2 1 ||
+    fail "the service did not relay on the account's store: $(cat "$service_files"/*.log)"
+wine net stop Twinfeed >/dev/null
 
 twinfeed --uninstall-service >/dev/null || fail "--uninstall-service failed"
 [ -z "$(service_state)" ] || fail "the service is left: $(service_state)"
