@@ -13,6 +13,7 @@
 #include "engine/Relay.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
@@ -34,14 +35,15 @@ QByteArray startLine(const engine::RelayPanel& panel)
            engine::toHostBytes(panel.field(Field::Target1Queue)) + " and " +
            engine::toHostBytes(panel.field(Field::Target2Queue)) + " every " +
            panel.field(Field::MonitoringInterval).trimmed().toLatin1() + " ms, log " +
-           QFileInfo(panel.field(Field::LogPath)).absoluteFilePath().toLocal8Bit();
+           QDir::toNativeSeparators(QFileInfo(panel.field(Field::LogPath)).absoluteFilePath())
+               .toLocal8Bit();
 }
 
 // What the window shows in its log path field beside "Log file bad ": the log, and why the
 // system refused to open it (nothing when it opened but refused the line).
 QByteArray logProblem(const QString& path, const QString& problem)
 {
-    return "the log " + QFileInfo(path).absoluteFilePath().toLocal8Bit() +
+    return "the log " + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit() +
            " cannot be opened for appending" +
            (problem.isEmpty() ? QByteArray() : ": " + problem.toLocal8Bit());
 }

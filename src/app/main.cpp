@@ -1,12 +1,18 @@
 // twinfeed: the relay program. The composition root: the command line, the MQ backend, and the
-// room it runs in, headless or with the window.
+// room it runs in, headless, with the window, or as the Windows service. On Windows it is built
+// twice, as twinfeed.exe for the window (no console opens beside it) and as its console twin
+// twinfeed.com, which a console runs for "twinfeed" before the .exe.
 
 #include "app/CommandLine.h"
 #include "app/ExitStatus.h"
 #include "app/HeadlessProgram.h"
+#include "app/ServiceCommandLine.h"
+#include "app/ServiceProgram.h"
 #include "app/WindowModule.h"
 #include "mq/LoadedMqi.h"
+#include "platform/ConsoleAttach.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/ServiceRegistration.h"
 #include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 
@@ -39,7 +45,8 @@ app::RunWindow loadWindow(QString& error)
         error = module.errorString();
         return nullptr;
     }
-    error = QStringLiteral("no window module at ") + tried.join(QStringLiteral(" or "));
+    error = QStringLiteral("no window module at ") +
+            QDir::toNativeSeparators(tried.join(QStringLiteral(" or ")));
     return nullptr;
 }
 
@@ -51,17 +58,43 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const app::CommandLine line = app::CommandLine::parse(arguments);
+    const app::ServiceCommandLine service = app::ServiceCommandLine::parse(arguments);
+    using Action = app::ServiceCommandLine::Action;
+    const bool serviceRefused = !service.error().isEmpty() || (service.action() != Action::None &&
+                                                               !platform::hasServiceManager());
+    if (service.action() == Action::Run && !serviceRefused)
+        return app::runService(argc, argv, service);
+    // What a run without a window writes, a console that started twinfeed.exe shows too.
+    if (serviceRefused || service.action() == Action::Uninstall) {
+        platform::useParentConsole();
+        if (!serviceRefused)
+            return app::uninstallService();
+        std::fprintf(stderr, "%s\n",
+                     service.error().isEmpty()
+                         ? "twinfeed: the service options are for Windows; on Linux the systemd "
+                           "user unit twinfeed.service runs the relay headless"
+                         : service.error().toLocal8Bit().constData());
+        return app::kExitUsage;
+    }
+    const app::CommandLine line = app::CommandLine::parse(service.relayLine());
+    if (service.action() == Action::Install || line.outcome() != app::CommandLine::Outcome::Run)
+        platform::useParentConsole();
     switch (line.outcome()) {
     case app::CommandLine::Outcome::Help:
-    case app::CommandLine::Outcome::Version:
-        std::fputs(line.output().toLocal8Bit().constData(), stdout);
+    case app::CommandLine::Outcome::Version: {
+        QString text = line.output();
+        if (line.outcome() == app::CommandLine::Outcome::Help && platform::hasServiceManager())
+            text += app::ServiceCommandLine::helpText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? app::kExitEnded : app::kExitCannotStart;
+    }
     case app::CommandLine::Outcome::UsageError:
         std::fprintf(stderr, "%s\n", line.output().toLocal8Bit().constData());
         return app::kExitUsage;
     case app::CommandLine::Outcome::Run: break;
     }
+    if (service.action() == Action::Install)
+        return app::installService(service);
     const app::StartOptions& options = line.options();
 
     // The embedded queue manager, unless TWINFEED_MQI_LIBRARY names an MQI library to load.
@@ -88,6 +121,7 @@ int main(int argc, char* argv[])
     QString error;
     const app::RunWindow runWindow = loadWindow(error);
     if (!runWindow) {
+        platform::useParentConsole();
         std::fprintf(stderr, "twinfeed: cannot show the window (%s); --headless runs without one\n",
                      error.toLocal8Bit().constData());
         return app::kExitCannotStart;

@@ -2,7 +2,12 @@
 
 #include "platform/Environment.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <memory>
+#include <windows.h>
+// windows.h first
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -12,6 +17,49 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 
+namespace {
+
+// This process's user as a security identifier string ("S-1-5-..."), or empty.
+std::wstring userSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    const auto buffer = std::make_unique<unsigned char[]>(size);
+    wchar_t* text = nullptr;
+    std::wstring sid;
+    if (GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+} // namespace
+
+// The rights instead of those of the folder above it: c:\ lets every user read and change what
+// others put in a folder there. Nothing is made when they cannot be given.
+void makeOwnerOnlyFolder(const fs::path& folder)
+{
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return;
+    const std::wstring sid = userSid();
+    if (sid.empty())
+        return;
+    const std::wstring rights = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + sid + L")";
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            rights.c_str(), SDDL_REVISION_1, &attributes.lpSecurityDescriptor, nullptr))
+        return;
+    CreateDirectoryW(folder.c_str(), &attributes);
+    LocalFree(attributes.lpSecurityDescriptor);
+}
+
 fs::path dataFolder()
 {
     return fs::path(environmentVariable("LOCALAPPDATA")) / "Twinfeed";
@@ -19,26 +67,23 @@ fs::path dataFolder()
 
 fs::path logFolder()
 {
-    return "c:\\TMP";
+    const fs::path folder = "c:\\TMP";
+    makeOwnerOnlyFolder(folder);
+    return folder;
 }
 
 #else
 
-namespace {
-
-// Makes the folder and each missing folder above it readable by the owner only, as the XDG base
-// directory rules ask; folders that exist are left as their owners set them.
-void makeOwnerOnlyPath(const fs::path& folder)
+// The folders above it too, as the XDG base directory rules ask.
+void makeOwnerOnlyFolder(const fs::path& folder)
 {
     std::error_code error;
     if (folder.empty() || fs::is_directory(folder, error))
         return;
     if (const fs::path parent = folder.parent_path(); parent != folder)
-        makeOwnerOnlyPath(parent);
+        makeOwnerOnlyFolder(parent);
     ::mkdir(folder.c_str(), S_IRWXU);
 }
-
-} // namespace
 
 fs::path dataFolder()
 {
@@ -58,7 +103,7 @@ fs::path logFolder()
         base = (home.empty() ? std::string("/") : home) + "/.local/state";
     }
     const fs::path folder = fs::path(base).lexically_normal() / "twinfeed";
-    makeOwnerOnlyPath(folder);
+    makeOwnerOnlyFolder(folder);
     return folder;
 }
 

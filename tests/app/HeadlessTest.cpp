@@ -89,7 +89,7 @@ TEST_F(HeadlessTest, RelaysWithSettingsFromTheCommandLineAndReportsProgress)
 
     auto program = start({"--settings", settings("IN\r\nOUT1\r\nOUT2\r\n\r\n")});
     EXPECT_TRUE(program->outputHas("relaying IN to OUT1 and OUT2 every 1 ms, log " +
-                                   logPath().toLocal8Bit() + "\n"))
+                                   QDir::toNativeSeparators(logPath()).toLocal8Bit() + "\n"))
         << program->out().toStdString() << program->errors().toStdString();
     ASSERT_TRUE(program->waitFor([&] { return scene.depth("OUT2") == 3; }));
     // The progress line comes at the end of its 10 s, once, and none follows while nothing moves.
@@ -145,7 +145,8 @@ TEST_F(HeadlessTest, ALogThatCannotBeOpenedSaysWhichAndWhy)
     auto program = start({"--log", log, "--restart-after", "0"});
     EXPECT_EQ(program->finish(), 1) << program->errors().toStdString();
     EXPECT_TRUE(program->errors().contains("Log file bad ")) << program->errors().toStdString();
-    EXPECT_TRUE(program->errors().contains("the log " + log.toLocal8Bit() +
+    EXPECT_TRUE(program->errors().contains("the log " +
+                                           QDir::toNativeSeparators(log).toLocal8Bit() +
                                            " cannot be opened for appending: "))
         << program->errors().toStdString();
     EXPECT_FALSE(program->errors().contains("API RC: ")) << program->errors().toStdString();
