@@ -81,8 +81,8 @@ std::int64_t generatedMessageId(const MQBYTE* msgId)
 std::uint64_t heldIdBase()
 {
     std::random_device device;
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    const auto now =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     const auto process = static_cast<std::uint64_t>(platform::processId());
     return ((std::uint64_t{device()} << 32) ^ device() ^ now ^ (process << 40)) & ~kHeldIdBit;
 }
@@ -198,8 +198,7 @@ MQLONG StoreMessages::put(std::int64_t queueId, PutRequest& request)
             if (m_units.foundAbandoned())
                 return kNeedsRecovery;
             MQLONG reason = insert(queueId, request, 0, Checks::All);
-            if (succeeded(reason) && request.md.Persistence == MQPER_PERSISTENT &&
-                !write.durable())
+            if (succeeded(reason) && request.md.Persistence == MQPER_PERSISTENT && !write.durable())
                 return kNeedsDurable;
             return reason;
         });
@@ -437,15 +436,15 @@ MQLONG StoreMessages::storeHeldPuts(UnitOfWork& work, std::int64_t epoch)
 {
     MQLONG reason = recovering([&] {
         return entering(&work, [&] {
-            return inWriteTransaction(
-                m_connection, Transaction::Kind::Write, [&](Transaction&) -> MQLONG {
-                    if (MQLONG broken = m_catalog.checkRunningNow(epoch))
-                        return broken;
-                    if (m_units.foundAbandoned())
-                        return kNeedsRecovery;
-                    m_units.enter(work);
-                    return insertHeld(work, work.id());
-                });
+            return inWriteTransaction(m_connection, Transaction::Kind::Write,
+                                      [&](Transaction&) -> MQLONG {
+                                          if (MQLONG broken = m_catalog.checkRunningNow(epoch))
+                                              return broken;
+                                          if (m_units.foundAbandoned())
+                                              return kNeedsRecovery;
+                                          m_units.enter(work);
+                                          return insertHeld(work, work.id());
+                                      });
         });
     });
     if (reason == MQRC_NONE)
@@ -458,19 +457,17 @@ MQLONG StoreMessages::commit(UnitOfWork& work, std::int64_t epoch)
     if (work.id() == 0 && work.heldPuts().empty())
         return MQRC_NONE; // nothing in the store, nothing to write
     auto kind = work.persistent() ? Transaction::Kind::DurableWrite : Transaction::Kind::Write;
-    MQLONG reason =
-        inWriteTransaction(m_connection, kind, [&](Transaction&) -> MQLONG {
-            if (MQLONG broken = m_catalog.checkRunningNow(epoch))
-                return broken;
-            if (MQLONG held = insertHeld(work, 0))
-                return held;
-            if (work.id()) {
-                remove(work.id(), Held::Gets);
-                m_makeAvailable.use(work.id()).run();
-                m_units.remove(work.id());
-            }
-            return MQRC_NONE;
-        });
+    MQLONG reason = inWriteTransaction(m_connection, kind, [&](Transaction&) -> MQLONG {
+        if (MQLONG broken = m_catalog.checkRunningNow(epoch))
+            return broken;
+        if (MQLONG held = insertHeld(work, 0))
+            return held;
+        if (work.id()) {
+            remove(work.id(), Held::Gets);
+            m_makeAvailable.use(work.id()).run();
+        }
+        return MQRC_NONE;
+    });
     if (reason == MQRC_NONE)
         work.heldPutsStored();
     return reason;
@@ -495,7 +492,6 @@ void StoreMessages::backOut(std::int64_t unitOfWork)
     m_backOutDepths.use(unitOfWork).run();
     remove(unitOfWork, Held::Puts);
     m_restoreTaken.use(unitOfWork).run();
-    m_units.remove(unitOfWork);
 }
 
 void StoreMessages::backOut(UnitOfWork& work)

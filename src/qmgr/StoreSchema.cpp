@@ -49,11 +49,7 @@ CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank)
 CREATE INDEX messages_in_units_of_work ON messages(unit_of_work, taken, queue_id)
     WHERE unit_of_work IS NOT NULL;
 )";
-// The units of work that hold messages, each while its owner (locking its byte of the lock file)
-// lives; an id is never given twice.
-constexpr const char* kUnitsOfWorkTable = R"(
-CREATE TABLE units_of_work(id INTEGER PRIMARY KEY AUTOINCREMENT);
-)";
+
 constexpr const char* kOtherTables = R"(
 CREATE TABLE queue_manager(
     id INTEGER PRIMARY KEY CHECK (id = 1),
@@ -137,7 +133,6 @@ void prepareSchema(StoreConnection& connection)
         throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
     }
     exec(kMessageIndexes);
-    exec(kUnitsOfWorkTable);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }

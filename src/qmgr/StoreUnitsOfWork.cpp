@@ -1,37 +1,65 @@
-// The units of work's rows and their owners' locks.
+// The units of work's ids, found through their messages, and their owners' locks.
 
 #include "qmgr/StoreUnitsOfWork.h"
 
+#include "platform/ProcessIdentity.h"
 #include "qmgr/LockFile.h"
 #include "qmgr/StoreConnection.h"
 #include "qmgr/UnitOfWork.h"
 
 #include <algorithm>
-#include <sqlite3.h>
-#include <stdexcept>
+#include <chrono>
 
 namespace qmgr {
 
+namespace {
+
+// Ids are random, below 2^62 (their bytes of the lock file lie beyond any queue's): one taken by
+// two processes at once would be refused to the second by its lock, and one of a unit of work
+// that holds messages is never taken.
+constexpr std::int64_t kIds = std::int64_t{1} << 62;
+
+std::uint64_t seed()
+{
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device() ^
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(platform::processId()) << 20);
+}
+
+} // namespace
+
 StoreUnitsOfWork::StoreUnitsOfWork(StoreConnection& connection, LockFile& lockFile)
     : m_connection(connection), m_lockFile(lockFile),
-      m_insert(connection.handle(), "INSERT INTO units_of_work DEFAULT VALUES"),
-      m_delete(connection.handle(), "DELETE FROM units_of_work WHERE id = ?1"),
-      m_select(connection.handle(), "SELECT id FROM units_of_work")
+      m_holds(connection.handle(), "SELECT 1 FROM messages WHERE unit_of_work = ?1 LIMIT 1"),
+      m_next(connection.handle(), "SELECT unit_of_work FROM messages WHERE unit_of_work > ?1 "
+                                  "ORDER BY unit_of_work LIMIT 1"),
+      m_random(seed())
 {
+}
+
+std::int64_t StoreUnitsOfWork::next(std::int64_t after)
+{
+    auto row = m_next.use(after);
+    return row.step() ? row.integer(0) : 0;
 }
 
 void StoreUnitsOfWork::enter(UnitOfWork& work)
 {
     if (work.m_entered)
         return;
-    // A row written by a transaction that was rolled back (to run again) is gone: a new one.
+    // An id taken by a transaction that was rolled back (to run again) is given up.
     work.m_lock.release();
-    m_insert.use().run();
-    const std::int64_t id = sqlite3_last_insert_rowid(m_connection.handle());
-    // No other process has seen this id: the lock is free.
-    if (!work.m_lock.acquire(m_lockFile, LockFile::unitOfWorkByte(id), ByteLock::Mode::Exclusive))
-        throw std::runtime_error("the lock of a new unit of work is held");
-    work.m_id = id;
+    for (;;) {
+        const std::int64_t id = 1 + static_cast<std::int64_t>(m_random() % (kIds - 1));
+        if (m_holds.use(id).step())
+            continue;
+        if (work.m_lock.acquire(m_lockFile, LockFile::unitOfWorkByte(id),
+                                ByteLock::Mode::Exclusive)) {
+            work.m_id = id;
+            return;
+        }
+    }
 }
 
 void StoreUnitsOfWork::entered(UnitOfWork& work, bool committed)
@@ -46,16 +74,9 @@ void StoreUnitsOfWork::entered(UnitOfWork& work, bool committed)
     }
 }
 
-void StoreUnitsOfWork::remove(std::int64_t id)
-{
-    m_delete.use(id).run();
-}
-
 bool StoreUnitsOfWork::foundAbandoned()
 {
-    auto row = m_select.use();
-    while (row.step()) {
-        const std::int64_t id = row.integer(0);
+    for (std::int64_t id = next(0); id != 0; id = next(id)) {
         if (std::find(m_abandonedIds.begin(), m_abandonedIds.end(), id) != m_abandonedIds.end())
             continue;
         ByteLock lock;
@@ -83,9 +104,8 @@ void StoreUnitsOfWork::leaveAfterFork()
 std::vector<std::int64_t> StoreUnitsOfWork::all()
 {
     std::vector<std::int64_t> ids;
-    auto row = m_select.use();
-    while (row.step())
-        ids.push_back(row.integer(0));
+    for (std::int64_t id = next(0); id != 0; id = next(id))
+        ids.push_back(id);
     return ids;
 }
 
