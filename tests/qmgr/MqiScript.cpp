@@ -50,8 +50,9 @@ namespace {
 {
 #ifdef _WIN32
     TerminateProcess(GetCurrentProcess(), 9);
-#endif
+#else
     std::raise(SIGKILL);
+#endif
     std::abort();
 }
 
