@@ -42,13 +42,18 @@ public:
                 return "no answer: " + m_process.readAllStandardError().toStdString();
         return m_process.readLine().trimmed().toStdString();
     }
-    // A command that ends the process: how it ended.
-    QProcess::ExitStatus end(const std::string& command)
+    enum class Ending { Returned, Killed };
+    // A command that ends the process: how it ended. Killed is SIGKILL, or on Windows the exit
+    // code 9 that mqi_script's TerminateProcess gives.
+    Ending end(const std::string& command)
     {
         m_process.write((command + "\n").c_str());
         m_process.closeWriteChannel();
         EXPECT_TRUE(m_process.waitForFinished(30000));
-        return m_process.exitStatus();
+        if (m_process.exitStatus() == QProcess::CrashExit || m_process.exitCode() == 9)
+            return Ending::Killed;
+        EXPECT_EQ(m_process.exitCode(), 0);
+        return Ending::Returned;
     }
 
 private:
@@ -79,8 +84,8 @@ public:
     std::string queueTool(const QStringList& arguments)
     {
         QProcess tool;
-        tool.start(kQueueTool,
-                   QStringList(arguments) << "--store" << QString::fromStdString(m_storePath));
+        tool.start(kQueueTool, QStringList(arguments)
+                                   << "--store" << QString::fromStdString(m_storePath));
         EXPECT_TRUE(tool.waitForFinished(30000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         return tool.readAllStandardOutput().trimmed().toStdString();
@@ -90,8 +95,7 @@ public:
     {
         sqlite3* db = nullptr;
         std::string result = "unopened";
-        if (sqlite3_open_v2(m_storePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
+        if (sqlite3_open_v2(m_storePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* check = nullptr;
             if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) ==
                     SQLITE_OK &&
@@ -149,8 +153,8 @@ TEST_P(UnitOfWorkCaseTest, HoldsForProcessesOnTheLibrary)
             EXPECT_EQ(queueTool(QString(step.command).split(' ')), step.expected);
         } else if (!step.expected) {
             EXPECT_EQ(a->end(step.command), std::string(step.command) == "kill"
-                                                 ? QProcess::CrashExit
-                                                 : QProcess::NormalExit);
+                                                ? Script::Ending::Killed
+                                                : Script::Ending::Returned);
         } else {
             EXPECT_EQ((step.who == 'A' ? *a : *b).call(step.command), step.expected);
         }
@@ -267,7 +271,7 @@ TEST_F(UnitOfWorkProcessTest, AKillInsideTheCommitLeavesAllOrNothing)
         ASSERT_EQ(dying->call("get s SYNCPOINT"), "0 0 m1 0");
         ASSERT_EQ(dying->call("put t m1 SYNCPOINT"), "0 0");
         ASSERT_EQ(dying->call("kill-in-cmit " + std::to_string(at)), "armed");
-        EXPECT_EQ(dying->end("cmit"), QProcess::CrashExit);
+        EXPECT_EQ(dying->end("cmit"), Script::Ending::Killed);
         std::vector<std::string> source = drain("SRC");
         std::vector<std::string> target = drain("TGT");
         if (at == 0) {
@@ -295,8 +299,7 @@ TEST_F(UnitOfWorkProcessTest, AnOpenUnitOfWorkHoldsUpNoOtherProcess)
     const std::string during = other->call("pairs t 50");
     ASSERT_EQ(during.substr(0, 4), "0 0 ");
     std::cout << "50 put+get pairs of another process: " << before.substr(4)
-              << " us with no unit of work open, " << during.substr(4)
-              << " us while one is open\n";
+              << " us with no unit of work open, " << during.substr(4) << " us while one is open\n";
     RecordProperty("microseconds_without", before.substr(4));
     RecordProperty("microseconds_during", during.substr(4));
     EXPECT_EQ(other->call("get t BROWSE_FIRST"), "2 2033");

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -57,7 +58,9 @@ private:
         WriteCounter& counter = instance();
         const char* file = sqlite3_db_filename(static_cast<sqlite3*>(db), "main");
         std::lock_guard lock(counter.m_mutex);
-        if (file && counter.m_path == file)
+        std::error_code error;
+        if (file && !counter.m_path.empty() &&
+            std::filesystem::equivalent(file, counter.m_path, error))
             ++counter.m_writes;
         return 0; // the commit goes on
     }
@@ -256,7 +259,7 @@ TEST_F(UnitOfWorkTest, MaxUncommittedMsgsCountsPutsAndGets)
               failed(MQRC_SYNCPOINT_LIMIT_REACHED));
     EXPECT_EQ(get(worker, in, MQGMO_SYNCPOINT, data), failed(MQRC_SYNCPOINT_LIMIT_REACHED));
     EXPECT_EQ(put(worker, out, "outside", MQMD_DEFAULT), ok); // the limit is the unit of work's
-    ASSERT_EQ(commit(worker), ok); // the unit of work stayed open, whole
+    ASSERT_EQ(commit(worker), ok);                            // the unit of work stayed open, whole
     // Held puts take their place in the queue as they reach the store, at the commit here.
     EXPECT_EQ(drain(worker, "T"), (Messages{{"outside", 0}, {"a", 0}, {"b", 0}}));
     EXPECT_EQ(drain(worker, "Q"), (Messages{{"m2", 0}}));
