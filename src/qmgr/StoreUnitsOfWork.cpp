@@ -30,7 +30,7 @@ std::uint64_t seed()
 } // namespace
 
 StoreUnitsOfWork::StoreUnitsOfWork(StoreConnection& connection, LockFile& lockFile)
-    : m_connection(connection), m_lockFile(lockFile),
+    : m_lockFile(lockFile),
       m_holds(connection.handle(), "SELECT 1 FROM messages WHERE unit_of_work = ?1 LIMIT 1"),
       m_next(connection.handle(), "SELECT unit_of_work FROM messages WHERE unit_of_work > ?1 "
                                   "ORDER BY unit_of_work LIMIT 1"),

@@ -47,7 +47,6 @@ private:
     // The lowest id above `after` of a unit of work that holds messages, or 0: one seek.
     std::int64_t next(std::int64_t after);
 
-    StoreConnection& m_connection;
     LockFile& m_lockFile;
     Statement m_holds;
     Statement m_next;
