@@ -64,6 +64,11 @@ class UnitOfWorkProcessTest : public MqiFixture {
 public:
     void SetUp() override
     {
+#ifdef __SANITIZE_THREAD__
+        // gcc's ThreadSanitizer crashes in mqi_script at the first thread-local variable of the
+        // library it loads (its __tls_get_addr for a module opened at run time).
+        GTEST_SKIP() << "ThreadSanitizer cannot run a program that loads libtwinfeed_mqi";
+#endif
         MqiFixture::SetUp();
         ASSERT_EQ(m_admin.defineQueue("SRC"), MQRC_NONE);
         ASSERT_EQ(m_admin.defineQueue("TGT"), MQRC_NONE);
