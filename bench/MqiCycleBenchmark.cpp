@@ -1,7 +1,8 @@
-// The MQI calls of one relay cycle against the embedded queue manager, beside the bare SQLite
-// statements such a cycle needs at the least (the floor), MQCONN+MQDISC alone, the cycle on a
-// deep source queue, and a full browse of queues of several depths. Run with
-// --benchmark_repetitions=5 and compare medians.
+// The MQI calls of one relay cycle against the embedded queue manager, outside and inside a unit
+// of work, beside the bare SQLite statements such a cycle needs at the least (the floor),
+// MQCONN+MQDISC alone, the cycle on a deep source queue, and a full browse of queues of several
+// depths. The cycles count the store's write transactions (writes_per_cycle, from SQLite's
+// commit hook). Run with --benchmark_repetitions=5 and compare medians.
 
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +27,22 @@ namespace {
 
 const MqiEntryPoints mqi = qmgr::embeddedEntryPoints();
 constexpr int kClearEvery = 1000; // keeps the target queues (and the file) small
+
+// The write transactions committed by every connection of this process (installed by main on
+// each connection as it opens).
+std::atomic<std::int64_t> g_writes{0};
+
+int countWrites(sqlite3* db, char**, const void*)
+{
+    sqlite3_commit_hook(
+        db,
+        [](void*) {
+            ++g_writes;
+            return 0;
+        },
+        nullptr);
+    return SQLITE_OK;
+}
 
 std::filesystem::path benchFolder()
 {
@@ -88,11 +106,12 @@ MQHOBJ open(MQHCONN hconn, const char* queue, MQLONG options)
     return hobj;
 }
 
-void put(MQHCONN hconn, MQHOBJ hobj, std::string& data)
+void put(MQHCONN hconn, MQHOBJ hobj, std::string& data, MQLONG options = MQPMO_NONE)
 {
     MQMD md = MQMD_DEFAULT;
     std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
     MQPMO pmo = MQPMO_DEFAULT;
+    pmo.Options = options;
     MQLONG compCode = 0;
     MQLONG reason = 0;
     mqi.MQPUT(hconn, hobj, &md, &pmo, static_cast<MQLONG>(data.size()), data.data(), &compCode,
@@ -169,32 +188,48 @@ void restore(benchmark::State& state, const Scene& scene, MQHCONN refill, MQHOBJ
 // One relay cycle: browse the first message of SRC, put it to T1 and T2, then remove it from
 // SRC, selected by its MsgId as the relay does: 2 MQCONN (the second gives the first connection
 // again, MQRC_ALREADY_CONNECTED), 3 MQOPEN, a browse, 2 MQPUT, a destructive get, MQCLOSE,
-// MQDISC.
-void runCycles(benchmark::State& state, const Scene& scene)
+// MQDISC. In a unit of work (Syncpoint::Yes), the puts and the get are in syncpoint and an
+// MQCMIT follows the get.
+enum class Syncpoint { No, Yes };
+
+void runCycles(benchmark::State& state, const Scene& scene, Syncpoint syncpoint = Syncpoint::No)
 {
+    const bool inUnit = syncpoint == Syncpoint::Yes;
     std::string buffer(kRelayBuffer, '\0');
     std::string data = scene.message;
     MQHCONN refill = otherConnection();
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
     std::int64_t cycle = 0;
+    std::int64_t writes = 0;
     for (auto _ : state) {
+        const std::int64_t writesBefore = g_writes;
         MQHCONN source = connect();
         MQHOBJ src = open(source, "SRC", MQOO_BROWSE | MQOO_INPUT_AS_Q_DEF);
         MQMD browsed = MQMD_DEFAULT;
         get(source, src, MQGMO_BROWSE_FIRST, buffer.data(), browsed);
         MQHCONN targets = connect(MQRC_ALREADY_CONNECTED);
-        put(targets, open(targets, "T1", MQOO_OUTPUT), data);
-        put(targets, open(targets, "T2", MQOO_OUTPUT), data);
+        const MQLONG putOptions = inUnit ? MQPMO_SYNCPOINT : MQPMO_NONE;
+        put(targets, open(targets, "T1", MQOO_OUTPUT), data, putOptions);
+        put(targets, open(targets, "T2", MQOO_OUTPUT), data, putOptions);
         MQMD md = MQMD_DEFAULT;
         std::memcpy(md.MsgId, browsed.MsgId, sizeof md.MsgId);
-        get(source, src, MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG, buffer.data(), md);
+        get(source, src,
+            MQGMO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG | (inUnit ? MQGMO_SYNCPOINT : MQGMO_NONE),
+            buffer.data(), md);
         MQLONG compCode = 0;
         MQLONG reason = 0;
+        if (inUnit) {
+            mqi.MQCMIT(source, &compCode, &reason);
+            check(reason);
+        }
         mqi.MQCLOSE(source, &src, MQCO_NONE, &compCode, &reason);
         disconnect(source);
+        writes += g_writes - writesBefore;
         restore(state, scene, refill, refillSrc, ++cycle);
     }
     disconnect(refill);
+    state.counters["writes_per_cycle"] =
+        benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
 }
 
 // The MQI calls exactly as the relay's tick makes them, for the engine's own cost beside them:
@@ -235,6 +270,11 @@ void BM_TickMqiCalls(benchmark::State& state)
 void BM_MqiCycle(benchmark::State& state)
 {
     runCycles(state, scene(static_cast<std::size_t>(state.range(0)), 10));
+}
+
+void BM_MqiSyncpointCycle(benchmark::State& state)
+{
+    runCycles(state, scene(static_cast<std::size_t>(state.range(0)), 10), Syncpoint::Yes);
 }
 
 void BM_MqiCycleAtSourceDepth(benchmark::State& state)
@@ -548,6 +588,7 @@ void BM_SqliteLeanFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MqiCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MqiSyncpointCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickMqiCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteLeanFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -565,6 +606,7 @@ BENCHMARK(BM_FullBrowse)
 
 int main(int argc, char** argv)
 {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&countWrites));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,7 +13,8 @@
 namespace {
 
 // Options of both kinds, as twinfeed-qm has them.
-const std::set<std::string> kValueOptions = {"store", "count", "wait", "max-depth", "file"};
+const std::set<std::string> kValueOptions = {"store",     "count", "wait",
+                                             "max-depth", "file",  "max-uncommitted-msgs"};
 const std::set<std::string> kFlags = {"all", "raw", "purge", "help"};
 
 std::optional<cli::CommandLine> parse(std::vector<std::string> arguments)

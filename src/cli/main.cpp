@@ -37,15 +37,16 @@ constexpr const char* kUsage =
   browse QUEUE
   get QUEUE [--wait MS] [--count N | --all] [--raw]
   clear QUEUE
+  qmgr [--max-uncommitted-msgs N]
   stop
   start
 
 --store PATH names the store (default: TWINFEED_QM_STORE, else the per-user store).
 )";
 
-const std::set<std::string> kValueOptions = {"store", "max-depth", "max-msg-length", "put",
-                                             "get",   "priority",  "persistence",    "file",
-                                             "wait",  "count"};
+const std::set<std::string> kValueOptions = {
+    "store", "max-depth", "max-msg-length", "put",   "get", "priority", "persistence",
+    "file",  "wait",      "count",          "max-uncommitted-msgs"};
 const std::set<std::string> kFlags = {"purge", "all", "raw", "help"};
 const std::set<std::string> kAttributeOptions = {"max-depth", "max-msg-length", "put",
                                                  "get",       "priority",       "persistence"};
@@ -190,14 +191,23 @@ private:
     std::string m_buffer = std::string(64 * 1024, '\0');
 };
 
+// The depth as the MQI counts it, then what units of work hold: "available A uncommitted-puts P
+// uncommitted-gets G" (the depth is A + P).
+std::string heldText(const qmgr::QueueInfo& queue)
+{
+    return "available " + std::to_string(queue.depth - queue.uncommittedPuts) +
+           " uncommitted-puts " + std::to_string(queue.uncommittedPuts) + " uncommitted-gets " +
+           std::to_string(queue.uncommittedGets);
+}
+
 void list(qmgr::QueueAdmin& admin)
 {
     std::vector<qmgr::QueueInfo> queues;
     require(admin.listQueues(queues));
     for (const qmgr::QueueInfo& queue : queues) {
         const qmgr::QueueAttributes& a = queue.attributes;
-        writeLine(queue.name + " depth " + std::to_string(queue.depth) + " max-depth " +
-                  std::to_string(a.maxQDepth) + " max-msg-length " +
+        writeLine(queue.name + " depth " + std::to_string(queue.depth) + " " + heldText(queue) +
+                  " max-depth " + std::to_string(a.maxQDepth) + " max-msg-length " +
                   std::to_string(a.maxMsgLength) + " put " +
                   (a.inhibitPut == MQQA_PUT_ALLOWED ? "enabled" : "inhibited") + " get " +
                   (a.inhibitGet == MQQA_GET_ALLOWED ? "enabled" : "inhibited") + " priority " +
@@ -239,6 +249,7 @@ void browse(const std::string& queue)
         writeLine("Priority: " + std::to_string(md.Priority));
         writeLine("Persistence: " + std::to_string(md.Persistence));
         writeLine("CodedCharSetId: " + std::to_string(md.CodedCharSetId));
+        writeLine("BackoutCount: " + std::to_string(md.BackoutCount));
         writeLine("UserIdentifier: " + std::string(md.UserIdentifier, sizeof md.UserIdentifier));
         writeLine("PutApplName: " + std::string(md.PutApplName, sizeof md.PutApplName));
         writeLine("PutDate: " + std::string(md.PutDate, sizeof md.PutDate));
@@ -296,7 +307,9 @@ void run(const cli::CommandLine& line)
         line.expect(1, 1);
         qmgr::QueueInfo info;
         require(admin.queueInfo(queueName(line), info));
-        writeLine(std::to_string(info.depth));
+        // The number alone while no unit of work holds messages of the queue.
+        const bool held = info.uncommittedPuts > 0 || info.uncommittedGets > 0;
+        writeLine(std::to_string(info.depth) + (held ? " " + heldText(info) : ""));
     } else if (command == "put") {
         line.expect(1, SIZE_MAX, {"file"});
         put(line);
@@ -311,6 +324,16 @@ void run(const cli::CommandLine& line)
         std::int64_t removed = 0;
         require(admin.clearQueue(queueName(line), removed));
         writeLine(std::to_string(removed));
+    } else if (command == "qmgr") {
+        line.expect(0, 0, {"max-uncommitted-msgs"});
+        if (line.has("max-uncommitted-msgs"))
+            require(admin.setMaxUncommittedMsgs(static_cast<MQLONG>(line.number(
+                "max-uncommitted-msgs", 1, qmgr::QueueAdmin::kLargestMaxUncommittedMsgs, 0))));
+        qmgr::QueueManagerInfo info;
+        require(admin.queueManagerInfo(info));
+        writeLine(std::string(qmgr::QueueManager::kName) +
+                  (info.stopped ? " stopped" : " running") + " max-uncommitted-msgs " +
+                  std::to_string(info.maxUncommittedMsgs));
     } else if (command == "stop" || command == "start") {
         line.expect(0, 0);
         require(command == "stop" ? admin.stopQueueManager() : admin.startQueueManager());

@@ -58,6 +58,15 @@ std::unique_ptr<LoadedMqi> LoadedMqi::load(const std::string& libraryPath)
     resolve(table.MQPUT, "MQPUT");
     resolve(table.MQCLOSE, "MQCLOSE");
     resolve(table.MQDISC, "MQDISC");
+    // Optional: a program that needs them checks for them (see MqiEntryPoints).
+    auto resolveIfThere = [&](auto& slot, const char* name) {
+        std::string detail;
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
+            loaded->m_library->symbol(name, detail));
+    };
+    resolveIfThere(table.MQBEGIN, "MQBEGIN");
+    resolveIfThere(table.MQCMIT, "MQCMIT");
+    resolveIfThere(table.MQBACK, "MQBACK");
     return loaded;
 }
 

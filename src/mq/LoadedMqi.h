@@ -31,7 +31,7 @@ private:
 };
 
 // An MQI C library (a real queue manager's server or client library) loaded at run time, with
-// its six entry points resolved once. The library stays loaded as long as this object lives.
+// its six entry points resolved once, and the unit-of-work calls where it has them. The library stays loaded as long as this object lives.
 class LoadedMqi {
 public:
     // Throws LoadError.

@@ -13,6 +13,12 @@ bool refusedByGuard(MQLONG bufferLength, std::span<char> buffer, PMQLONG compCod
     return true;
 }
 
+void notSupported(PMQLONG compCode, PMQLONG reason)
+{
+    *compCode = MQCC_FAILED;
+    *reason = MQRC_FUNCTION_NOT_SUPPORTED;
+}
+
 } // namespace
 
 void Mqi::MQCONN(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const
@@ -53,6 +59,27 @@ void Mqi::MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
 void Mqi::MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const
 {
     m_entryPoints.MQDISC(Hconn, CompCode, Reason);
+}
+
+void Mqi::MQBEGIN(MQHCONN Hconn, MQBO* BeginOptions, PMQLONG CompCode, PMQLONG Reason) const
+{
+    if (!m_entryPoints.MQBEGIN)
+        return notSupported(CompCode, Reason);
+    m_entryPoints.MQBEGIN(Hconn, BeginOptions, CompCode, Reason);
+}
+
+void Mqi::MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const
+{
+    if (!m_entryPoints.MQCMIT)
+        return notSupported(CompCode, Reason);
+    m_entryPoints.MQCMIT(Hconn, CompCode, Reason);
+}
+
+void Mqi::MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const
+{
+    if (!m_entryPoints.MQBACK)
+        return notSupported(CompCode, Reason);
+    m_entryPoints.MQBACK(Hconn, CompCode, Reason);
 }
 
 } // namespace mq

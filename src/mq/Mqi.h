@@ -6,8 +6,9 @@
 
 namespace mq {
 
-// The six MQI entry points with their C signatures. A backend is one such table: the embedded
-// queue manager's functions, or the ones resolved from an MQI library loaded at run time.
+// The six MQI entry points with their C signatures, and the unit-of-work calls. A backend is one
+// such table: the embedded queue manager's functions, or the ones resolved from an MQI library
+// loaded at run time. The unit-of-work calls may be missing (nullptr) from a library's table.
 struct MqiEntryPoints {
     void (*MQCONN)(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
     void (*MQOPEN)(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQLONG CompCode,
@@ -20,12 +21,17 @@ struct MqiEntryPoints {
     void (*MQCLOSE)(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
                     PMQLONG Reason) = nullptr;
     void (*MQDISC)(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
+    void (*MQBEGIN)(MQHCONN Hconn, PMQVOID BeginOptions, PMQLONG CompCode,
+                    PMQLONG Reason) = nullptr;
+    void (*MQCMIT)(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
+    void (*MQBACK)(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
 };
 
 // The MQI as the relay calls it: the backend's entry points behind the buffer guard. MQGET and
 // MQPUT take the buffer with its real size; a BufferLength beyond that size (or below 0) is refused
 // before the backend sees it (MQCC_FAILED, MQRC_BUFFER_LENGTH_ERROR), so no call can read or
-// write beyond the buffer.
+// write beyond the buffer. A unit-of-work call that the backend lacks fails with MQCC_FAILED and
+// MQRC_FUNCTION_NOT_SUPPORTED.
 class Mqi {
 public:
     explicit Mqi(const MqiEntryPoints& entryPoints) : m_entryPoints(entryPoints) {}
@@ -40,6 +46,9 @@ public:
     void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode,
                  PMQLONG Reason) const;
     void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQBEGIN(MQHCONN Hconn, MQBO* BeginOptions, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
 
 private:
     MqiEntryPoints m_entryPoints;

@@ -197,6 +197,8 @@ inline constexpr MQLONG MQIA_MAX_Q_DEPTH = 15;
 inline constexpr MQLONG MQIA_MSG_DELIVERY_SEQUENCE = 16;
 inline constexpr MQLONG MQIA_Q_TYPE = 20;
 inline constexpr MQLONG MQIA_SHAREABILITY = 23;
+inline constexpr MQLONG MQIA_SYNCPOINT = 30;
+inline constexpr MQLONG MQIA_MAX_UNCOMMITTED_MSGS = 33;
 inline constexpr MQLONG MQCA_Q_MGR_NAME = 2015;
 inline constexpr MQLONG MQCA_Q_NAME = 2016;
 // Selectors from MQIA_FIRST to MQIA_LAST name integer attributes, those above character ones.
@@ -208,6 +210,9 @@ inline constexpr MQLONG MQCA_LAST = 4000;
 inline constexpr MQLONG MQINQ_MAX_SELECTORS = 256;
 
 inline constexpr MQLONG MQQA_SHAREABLE = 1;
+// MQIA_SYNCPOINT values.
+inline constexpr MQLONG MQSP_NOT_AVAILABLE = 0;
+inline constexpr MQLONG MQSP_AVAILABLE = 1;
 // DefInputOpenOption values are MQOO_INPUT_SHARED and MQOO_INPUT_EXCLUSIVE.
 
 // MQCNO Options.
@@ -288,6 +293,7 @@ inline constexpr MQLONG MQRC_HOBJ_ERROR = 2019;
 inline constexpr MQLONG MQRC_INT_ATTR_COUNT_ERROR = 2021;
 inline constexpr MQLONG MQRC_INT_ATTR_COUNT_TOO_SMALL = 2022;
 inline constexpr MQLONG MQRC_INT_ATTRS_ARRAY_ERROR = 2023;
+inline constexpr MQLONG MQRC_SYNCPOINT_LIMIT_REACHED = 2024;
 inline constexpr MQLONG MQRC_MD_ERROR = 2026;
 inline constexpr MQLONG MQRC_MSG_TOO_BIG_FOR_Q = 2030;
 inline constexpr MQLONG MQRC_MSG_TOO_BIG_FOR_Q_MGR = 2031;
@@ -321,11 +327,20 @@ inline constexpr MQLONG MQRC_UNKNOWN_OBJECT_NAME = 2085;
 inline constexpr MQLONG MQRC_UNKNOWN_OBJECT_Q_MGR = 2086;
 inline constexpr MQLONG MQRC_UNKNOWN_REMOTE_Q_MGR = 2087;
 inline constexpr MQLONG MQRC_WAIT_INTERVAL_ERROR = 2090;
+inline constexpr MQLONG MQRC_NOT_OPEN_FOR_PASS_ALL = 2093;
+inline constexpr MQLONG MQRC_NOT_OPEN_FOR_PASS_IDENT = 2094;
+inline constexpr MQLONG MQRC_NOT_OPEN_FOR_SET_ALL = 2095;
+inline constexpr MQLONG MQRC_NOT_OPEN_FOR_SET_IDENT = 2096;
+inline constexpr MQLONG MQRC_CONTEXT_HANDLE_ERROR = 2097;
+inline constexpr MQLONG MQRC_CONTEXT_NOT_AVAILABLE = 2098;
 inline constexpr MQLONG MQRC_OBJECT_ALREADY_EXISTS = 2100;
 inline constexpr MQLONG MQRC_OBJECT_DAMAGED = 2101;
 inline constexpr MQLONG MQRC_RESOURCE_PROBLEM = 2102;
 inline constexpr MQLONG MQRC_ANOTHER_Q_MGR_CONNECTED = 2103;
 inline constexpr MQLONG MQRC_NOT_CONVERTED = 2119;
+inline constexpr MQLONG MQRC_NO_EXTERNAL_PARTICIPANTS = 2121;
+inline constexpr MQLONG MQRC_UOW_IN_PROGRESS = 2128;
+inline constexpr MQLONG MQRC_BO_ERROR = 2134;
 inline constexpr MQLONG MQRC_CNO_ERROR = 2139;
 inline constexpr MQLONG MQRC_OBJECT_NAME_ERROR = 2152;
 inline constexpr MQLONG MQRC_Q_MGR_QUIESCING = 2161;
@@ -485,6 +500,21 @@ inline constexpr std::size_t MQCNO_LENGTH_1 = 12;
 static_assert(sizeof(MQCNO) == MQCNO_LENGTH_1);
 
 inline constexpr MQCNO MQCNO_DEFAULT = {{'C', 'N', 'O', ' '}, MQCNO_VERSION_1, MQCNO_NONE};
+
+// MQBO: begin options for MQBEGIN. One version; MQBO_NONE is its only option.
+struct MQBO {
+    MQCHAR StrucId[4];
+    MQLONG Version;
+    MQLONG Options;
+};
+
+inline constexpr MQLONG MQBO_VERSION_1 = 1;
+inline constexpr MQLONG MQBO_CURRENT_VERSION = MQBO_VERSION_1;
+inline constexpr MQLONG MQBO_NONE = 0;
+inline constexpr std::size_t MQBO_LENGTH_1 = 12;
+static_assert(sizeof(MQBO) == MQBO_LENGTH_1);
+
+inline constexpr MQBO MQBO_DEFAULT = {{'B', 'O', ' ', ' '}, MQBO_VERSION_1, MQBO_NONE};
 
 // The later versions. Each is the version-1 structure followed by what each later version appends,
 // in the newest layout this queue manager reads. A caller's Version says how much of it exists:

@@ -52,6 +52,23 @@ void embeddedMQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
     report(CompCode, Reason, [&] { return QueueManager::instance().disconnect(Hconn); });
 }
 
+void embeddedMQBEGIN(MQHCONN Hconn, PMQVOID BeginOptions, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] {
+        return QueueManager::instance().begin(Hconn, static_cast<const MQBO*>(BeginOptions));
+    });
+}
+
+void embeddedMQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] { return QueueManager::instance().commit(Hconn); });
+}
+
+void embeddedMQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] { return QueueManager::instance().backOut(Hconn); });
+}
+
 } // namespace
 
 MqiEntryPoints embeddedEntryPoints()
@@ -63,6 +80,9 @@ MqiEntryPoints embeddedEntryPoints()
     entryPoints.MQPUT = embeddedMQPUT;
     entryPoints.MQCLOSE = embeddedMQCLOSE;
     entryPoints.MQDISC = embeddedMQDISC;
+    entryPoints.MQBEGIN = embeddedMQBEGIN;
+    entryPoints.MQCMIT = embeddedMQCMIT;
+    entryPoints.MQBACK = embeddedMQBACK;
     return entryPoints;
 }
 

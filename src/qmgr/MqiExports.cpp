@@ -11,6 +11,7 @@
 #include "qmgr/StructureVersions.h"
 
 #include <cstdio>
+#include <utility>
 
 using namespace mq;
 using qmgr::QueueManager;
@@ -28,14 +29,33 @@ void notSupported(PMQLONG CompCode, PMQLONG Reason)
     qmgr::report(CompCode, Reason, [] { return MQRC_FUNCTION_NOT_SUPPORTED; });
 }
 
-// MQPUT1: an open for output, the put and the close, as the MQI describes it.
+// The open option that a put's context option needs.
+MQLONG contextOpenOption(MQLONG putOptions)
+{
+    const std::pair<MQLONG, MQLONG> options[] = {
+        {MQPMO_PASS_IDENTITY_CONTEXT, MQOO_PASS_IDENTITY_CONTEXT},
+        {MQPMO_PASS_ALL_CONTEXT, MQOO_PASS_ALL_CONTEXT},
+        {MQPMO_SET_IDENTITY_CONTEXT, MQOO_SET_IDENTITY_CONTEXT},
+        {MQPMO_SET_ALL_CONTEXT, MQOO_SET_ALL_CONTEXT},
+    };
+    MQLONG open = 0;
+    for (const auto& [put, needed] : options)
+        if (putOptions & put)
+            open |= needed;
+    return open;
+}
+
+// MQPUT1: an open for output (with the context option that the put's needs), the put and the
+// close, as the MQI describes it.
 MQLONG putOne(MQHCONN hconn, MQOD* od, MQMD* md, MQPMO* pmo, MQLONG length, const void* buffer)
 {
     QueueManager& queueManager = QueueManager::instance();
     if (qmgr::checkObjectDescriptor(od) == MQRC_NONE && od->ObjectType != MQOT_Q)
         return MQRC_OBJECT_TYPE_ERROR;
+    const MQLONG context =
+        qmgr::checkPutMessageOptions(pmo) == MQRC_NONE ? contextOpenOption(pmo->Options) : 0;
     MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
-    if (MQLONG reason = queueManager.open(hconn, od, MQOO_OUTPUT, &hobj))
+    if (MQLONG reason = queueManager.open(hconn, od, MQOO_OUTPUT | context, &hobj))
         return reason;
     MQLONG reason = MQRC_UNEXPECTED_ERROR;
     try {
@@ -151,26 +171,28 @@ TWINFEED_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompCode,
     });
 }
 
-// Not implemented: attribute changes, units of work (gets and puts outside syncpoint take effect
-// at once), status, publish/subscribe, message handles and properties.
+// A unit of work of the queue manager alone: MQBEGIN starts one (with no other resource manager
+// to take part, CC 1 and MQRC_NO_EXTERNAL_PARTICIPANTS); the first get or put in syncpoint does
+// too.
+TWINFEED_EXPORT void MQBEGIN(MQHCONN Hconn, PMQVOID BeginOptions, PMQLONG CompCode, PMQLONG Reason)
+{
+    embedded().MQBEGIN(Hconn, BeginOptions, CompCode, Reason);
+}
+
+TWINFEED_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    embedded().MQCMIT(Hconn, CompCode, Reason);
+}
+
+TWINFEED_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    embedded().MQBACK(Hconn, CompCode, Reason);
+}
+
+// Not implemented: attribute changes, status, publish/subscribe, message handles and properties.
 
 TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
                            PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
-
-TWINFEED_EXPORT void MQBEGIN(MQHCONN, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
-
-TWINFEED_EXPORT void MQCMIT(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
-
-TWINFEED_EXPORT void MQBACK(MQHCONN, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }

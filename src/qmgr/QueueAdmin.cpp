@@ -3,8 +3,10 @@
 #include "qmgr/QueueManager.h"
 #include "qmgr/Store.h"
 #include "qmgr/StoreCatalog.h"
+#include "qmgr/StoreMessages.h"
 #include "qmgr/StorePath.h"
 #include "qmgr/StoreQueues.h"
+#include "qmgr/Transaction.h"
 
 #include <algorithm>
 
@@ -67,52 +69,96 @@ MQLONG QueueAdmin::alterQueue(const std::string& name, const QueueAttributes& at
         m_storePath, [&](Store& store) { return store.queues().alter(name, attributes); });
 }
 
+// What reads or removes a queue's messages uses the queue: the units of work whose owners are
+// gone are backed out first, as an MQI call does.
 MQLONG QueueAdmin::deleteQueue(const std::string& name, bool purge)
 {
-    return QueueManager::instance().administer(
-        m_storePath, [&](Store& store) { return store.queues().remove(name, purge); });
+    return QueueManager::instance().administer(m_storePath, [&](Store& store) {
+        store.messages().recoverAbandoned();
+        return store.queues().remove(name, purge);
+    });
 }
 
 MQLONG QueueAdmin::queueInfo(const std::string& name, QueueInfo& info)
 {
     return QueueManager::instance().administer(m_storePath, [&](Store& store) {
-        std::optional<QueueInfo> found = store.queues().find(name);
-        if (!found)
-            return MQRC_UNKNOWN_OBJECT_NAME;
-        info = *found;
-        return MQRC_NONE;
+        store.messages().recoverAbandoned();
+        return inReadTransaction(store.connection(), [&](Transaction&) {
+            std::int64_t id = 0;
+            std::optional<QueueInfo> found = store.queues().find(name, &id);
+            if (!found)
+                return MQRC_UNKNOWN_OBJECT_NAME;
+            store.queues().countHeld(id, *found);
+            info = *found;
+            return MQRC_NONE;
+        });
     });
 }
 
 MQLONG QueueAdmin::listQueues(std::vector<QueueInfo>& queues)
 {
     return QueueManager::instance().administer(m_storePath, [&](Store& store) {
-        queues = store.queues().all();
-        return MQRC_NONE;
+        store.messages().recoverAbandoned();
+        return inReadTransaction(store.connection(), [&](Transaction&) {
+            queues = store.queues().all();
+            return MQRC_NONE;
+        });
     });
 }
 
 MQLONG QueueAdmin::clearQueue(const std::string& name, std::int64_t& removed)
 {
     removed = 0;
-    return QueueManager::instance().administer(
-        m_storePath, [&](Store& store) { return store.queues().clear(name, removed); });
+    return QueueManager::instance().administer(m_storePath, [&](Store& store) {
+        store.messages().recoverAbandoned();
+        return store.queues().clear(name, removed);
+    });
 }
 
+// Each a change of the queue manager's state, counted for every process (StoreCatalog::Change).
+template <class Change> MQLONG changeQueueManager(const std::string& storePath, Change change)
+{
+    return QueueManager::instance().administer(storePath, [&](Store& store) {
+        StoreCatalog::Change counted(store.catalog());
+        return inWriteTransaction(store.connection(), Transaction::Kind::Write,
+                                  [&](Transaction&) -> MQLONG {
+                                      change(store);
+                                      return MQRC_NONE;
+                                  });
+    });
+}
+
+// Units of work of live owners too: their owners' next calls find their connections broken.
 MQLONG QueueAdmin::stopQueueManager()
 {
-    return QueueManager::instance().administer(m_storePath, [](Store& store) {
+    return changeQueueManager(m_storePath, [](Store& store) {
         store.catalog().setStopped(true);
-        return MQRC_NONE;
+        store.messages().backOutAll();
     });
 }
 
 MQLONG QueueAdmin::startQueueManager()
 {
-    return QueueManager::instance().administer(m_storePath, [](Store& store) {
-        store.catalog().setStopped(false);
+    return changeQueueManager(m_storePath,
+                              [](Store& store) { store.catalog().setStopped(false); });
+}
+
+MQLONG QueueAdmin::queueManagerInfo(QueueManagerInfo& info)
+{
+    return QueueManager::instance().administer(m_storePath, [&](Store& store) {
+        StoreCatalog::Status status = store.catalog().status();
+        info.stopped = status.stopped;
+        info.maxUncommittedMsgs = status.maxUncommittedMsgs;
         return MQRC_NONE;
     });
+}
+
+MQLONG QueueAdmin::setMaxUncommittedMsgs(MQLONG limit)
+{
+    if (limit < 1 || limit > kLargestMaxUncommittedMsgs)
+        return MQRC_OPTIONS_ERROR;
+    return changeQueueManager(
+        m_storePath, [&](Store& store) { store.catalog().setMaxUncommittedMsgs(limit); });
 }
 
 } // namespace qmgr

@@ -25,7 +25,19 @@ struct QueueAttributes {
 struct QueueInfo {
     std::string name; // without the blank padding
     QueueAttributes attributes;
+    // The MQI's current depth: the available messages and those put in units of work and not
+    // yet committed (once their unit of work has written them to the store).
     std::int64_t depth = 0;
+    // Held by units of work: put and not yet committed (counted in depth), got and not yet
+    // committed (not counted).
+    std::int64_t uncommittedPuts = 0;
+    std::int64_t uncommittedGets = 0;
+};
+
+// The queue manager's own attributes.
+struct QueueManagerInfo {
+    bool stopped = false;
+    mq::MQLONG maxUncommittedMsgs = 0;
 };
 
 // Administration of the embedded queue manager: what an operator does with twinfeed-qm, and what
@@ -41,16 +53,22 @@ public:
 
     mq::MQLONG defineQueue(const std::string& name, const QueueAttributes& attributes = {});
     mq::MQLONG alterQueue(const std::string& name, const QueueAttributes& attributes);
-    // Refused with MQRC_OBJECT_IN_USE... while the queue holds messages, unless purge is set.
+    // Refused with MQRC_OBJECT_IN_USE while the queue holds messages, unless purge is set, and
+    // while units of work hold messages of it.
     mq::MQLONG deleteQueue(const std::string& name, bool purge);
     mq::MQLONG queueInfo(const std::string& name, QueueInfo& info);
     mq::MQLONG listQueues(std::vector<QueueInfo>& queues);
-    // Removes every message; the number removed goes to `removed`.
+    // Removes every message; the number removed goes to `removed`. Refused with
+    // MQRC_OBJECT_IN_USE while units of work hold messages of the queue.
     mq::MQLONG clearQueue(const std::string& name, std::int64_t& removed);
     // While stopped, MQCONN fails with MQRC_Q_MGR_NOT_AVAILABLE and calls on existing connections
-    // with MQRC_CONNECTION_BROKEN.
+    // with MQRC_CONNECTION_BROKEN. Stopping backs out every unit of work.
     mq::MQLONG stopQueueManager();
     mq::MQLONG startQueueManager();
+    mq::MQLONG queueManagerInfo(QueueManagerInfo& info);
+    // MaxUncommittedMsgs, from 1 to 999999999: the most messages one unit of work holds.
+    mq::MQLONG setMaxUncommittedMsgs(mq::MQLONG limit);
+    static constexpr mq::MQLONG kLargestMaxUncommittedMsgs = 999999999;
 
 private:
     std::string m_storePath;

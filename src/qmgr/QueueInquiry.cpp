@@ -25,6 +25,8 @@ std::optional<MQLONG> integerAttribute(const InquiredObject& object, MQLONG sele
         switch (selector) {
         case MQIA_CODED_CHAR_SET_ID: return QueueManager::kCodedCharSetId;
         case MQIA_MAX_PRIORITY: return MQPRI_MAX;
+        case MQIA_SYNCPOINT: return MQSP_AVAILABLE;
+        case MQIA_MAX_UNCOMMITTED_MSGS: return object.maxUncommittedMsgs;
         default: return std::nullopt;
         }
     }

@@ -9,7 +9,8 @@ namespace qmgr {
 // attributes and depth, or the queue manager.
 struct InquiredObject {
     bool queueManager = false;
-    QueueInfo queue; // when not the queue manager
+    mq::MQLONG maxUncommittedMsgs = 0; // of the queue manager
+    QueueInfo queue;                   // when not the queue manager
 };
 
 // MQINQ's selectors answered for the object: integer attributes into intAttrs in selector order,

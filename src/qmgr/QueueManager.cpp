@@ -53,13 +53,27 @@ bool isLocalQueueManager(std::string_view name)
 }
 
 constexpr MQLONG kInputOptions = MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE;
+// The context options of a handle for output.
+constexpr MQLONG kOutputContextOptions = MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT |
+                                         MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT;
 constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE |
+                                MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions |
                                 MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
-constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | MQGMO_BROWSE_FIRST |
-                               MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG |
-                               MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT;
-constexpr MQLONG kPutOptions = MQPMO_NO_SYNCPOINT | MQPMO_DEFAULT_CONTEXT | MQPMO_NEW_MSG_ID |
-                               MQPMO_NEW_CORREL_ID | MQPMO_FAIL_IF_QUIESCING;
+constexpr MQLONG kSyncpointGetOptions = MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT;
+constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | kSyncpointGetOptions |
+                               MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT |
+                               MQGMO_ACCEPT_TRUNCATED_MSG | MQGMO_FAIL_IF_QUIESCING |
+                               MQGMO_CONVERT;
+constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT |
+                                      MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
+                                      MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT;
+constexpr MQLONG kPutOptions = MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT | kPutContextOptions |
+                               MQPMO_NEW_MSG_ID | MQPMO_NEW_CORREL_ID | MQPMO_FAIL_IF_QUIESCING;
+
+bool several(MQLONG bits)
+{
+    return (bits & (bits - 1)) != 0;
+}
 
 MQLONG checkOpenOptions(MQLONG options)
 {
@@ -68,7 +82,22 @@ MQLONG checkOpenOptions(MQLONG options)
     bool access = inputs > 0 || (options & (MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE));
     if ((options & ~kOpenOptions) || inputs > 1 || !access)
         return MQRC_OPTIONS_ERROR;
+    // Context is saved by gets and given by puts.
+    if (((options & MQOO_SAVE_ALL_CONTEXT) && inputs == 0) ||
+        ((options & kOutputContextOptions) && !(options & MQOO_OUTPUT)))
+        return MQRC_OPTIONS_ERROR;
     return MQRC_NONE;
+}
+
+// An open option with those it implies: passing all context, or setting identity context,
+// allows passing identity context; setting all context allows all the others.
+MQLONG withImpliedOptions(MQLONG options)
+{
+    if (options & MQOO_SET_ALL_CONTEXT)
+        options |= MQOO_SET_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT;
+    if (options & (MQOO_PASS_ALL_CONTEXT | MQOO_SET_IDENTITY_CONTEXT))
+        options |= MQOO_PASS_IDENTITY_CONTEXT;
+    return options;
 }
 
 // The queue manager object is opened for MQINQ only.
@@ -76,38 +105,34 @@ MQLONG checkQueueManagerOpenOptions(MQLONG options)
 {
     if (options & ~kOpenOptions)
         return MQRC_OPTIONS_ERROR;
-    if (options & (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT))
+    if (options & (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_SAVE_ALL_CONTEXT |
+                   kOutputContextOptions))
         return MQRC_OPTION_NOT_VALID_FOR_TYPE;
     return (options & MQOO_INQUIRE) ? MQRC_NONE : MQRC_OPTIONS_ERROR;
-}
-
-// Units of work are not supported: every get and put takes effect at once.
-MQLONG checkSyncpoint(MQLONG options, MQLONG syncpoint, MQLONG noSyncpoint)
-{
-    if ((options & syncpoint) && (options & noSyncpoint))
-        return MQRC_OPTIONS_ERROR;
-    return (options & syncpoint) ? MQRC_SYNCPOINT_NOT_AVAILABLE : MQRC_NONE;
 }
 
 MQLONG checkGetOptions(const MQGMO& gmo)
 {
     MQLONG options = gmo.Options;
-    if (MQLONG reason = checkSyncpoint(options, MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT,
-                                       MQGMO_NO_SYNCPOINT))
-        return reason;
+    const bool browse = options & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT);
     if ((options & ~kGetOptions) ||
-        ((options & MQGMO_BROWSE_FIRST) && (options & MQGMO_BROWSE_NEXT)))
+        ((options & MQGMO_BROWSE_FIRST) && (options & MQGMO_BROWSE_NEXT)) ||
+        several(options & (kSyncpointGetOptions | MQGMO_NO_SYNCPOINT)) ||
+        (browse && (options & kSyncpointGetOptions)))
         return MQRC_OPTIONS_ERROR;
     if ((options & MQGMO_WAIT) && gmo.WaitInterval < 0 && gmo.WaitInterval != MQWI_UNLIMITED)
         return MQRC_WAIT_INTERVAL_ERROR;
     return MQRC_NONE;
 }
 
+// At most one syncpoint option and one context option.
 MQLONG checkPutOptions(MQLONG options)
 {
-    if (MQLONG reason = checkSyncpoint(options, MQPMO_SYNCPOINT, MQPMO_NO_SYNCPOINT))
-        return reason;
-    return (options & ~kPutOptions) ? MQRC_OPTIONS_ERROR : MQRC_NONE;
+    if ((options & ~kPutOptions) ||
+        ((options & MQPMO_SYNCPOINT) && (options & MQPMO_NO_SYNCPOINT)) ||
+        several(options & kPutContextOptions))
+        return MQRC_OPTIONS_ERROR;
+    return MQRC_NONE;
 }
 
 // A character field as a queue manager returns it: a NUL ends its significant part, and the rest
@@ -117,25 +142,72 @@ template <std::size_t N> void blankPad(MQCHAR (&field)[N])
     std::fill(std::find(field, field + N, '\0'), field + N, ' ');
 }
 
+// The identity context (UserIdentifier, AccountingToken, ApplIdentityData) and the origin
+// context (PutApplType, PutApplName, PutDate, PutTime, ApplOriginData) of a descriptor.
+void copyIdentityContext(const MQMD& from, MQMD& to)
+{
+    std::memcpy(to.UserIdentifier, from.UserIdentifier, sizeof to.UserIdentifier);
+    std::memcpy(to.AccountingToken, from.AccountingToken, sizeof to.AccountingToken);
+    std::memcpy(to.ApplIdentityData, from.ApplIdentityData, sizeof to.ApplIdentityData);
+}
+
+void copyOriginContext(const MQMD& from, MQMD& to)
+{
+    to.PutApplType = from.PutApplType;
+    std::memcpy(to.PutApplName, from.PutApplName, sizeof to.PutApplName);
+    std::memcpy(to.PutDate, from.PutDate, sizeof to.PutDate);
+    std::memcpy(to.PutTime, from.PutTime, sizeof to.PutTime);
+    std::memcpy(to.ApplOriginData, from.ApplOriginData, sizeof to.ApplOriginData);
+}
+
 // The descriptor as stored: the caller's, with its character fields blank-padded and the context
-// this queue manager fills in. The ids are bytes and stay as given.
-MQMD descriptorToStore(const MQMD& md)
+// that the put options give (passed: the context handle's saved descriptor). The ids are bytes and
+// stay as given.
+MQMD descriptorToStore(const MQMD& md, MQLONG options, const MQMD* passed)
 {
     MQMD stored = md;
     blankPad(stored.Format);
     blankPad(stored.ReplyToQ);
     blankPad(stored.ReplyToQMgr);
-    const ProcessContext& context = processContext();
-    std::memcpy(stored.UserIdentifier, context.userIdentifier, sizeof stored.UserIdentifier);
-    std::memset(stored.AccountingToken, 0, sizeof stored.AccountingToken);
-    std::memset(stored.ApplIdentityData, ' ', sizeof stored.ApplIdentityData);
-    stored.PutApplType = MQAT_DEFAULT;
-    std::memcpy(stored.PutApplName, context.putApplName, sizeof stored.PutApplName);
-    writePutDateTime(stored.PutDate, stored.PutTime);
-    std::memset(stored.ApplOriginData, ' ', sizeof stored.ApplOriginData);
     if (stored.CodedCharSetId == MQCCSI_Q_MGR)
         stored.CodedCharSetId = QueueManager::kCodedCharSetId;
     stored.BackoutCount = 0;
+
+    if (options & MQPMO_NO_CONTEXT) {
+        std::memset(stored.UserIdentifier, ' ', sizeof stored.UserIdentifier);
+        std::memset(stored.AccountingToken, 0, sizeof stored.AccountingToken);
+        std::memset(stored.ApplIdentityData, ' ', sizeof stored.ApplIdentityData);
+        stored.PutApplType = MQAT_NO_CONTEXT;
+        std::memset(stored.PutApplName, ' ', sizeof stored.PutApplName);
+        std::memset(stored.PutDate, ' ', sizeof stored.PutDate);
+        std::memset(stored.PutTime, ' ', sizeof stored.PutTime);
+        std::memset(stored.ApplOriginData, ' ', sizeof stored.ApplOriginData);
+        return stored;
+    }
+    if (options & (MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT)) {
+        blankPad(stored.UserIdentifier);
+        blankPad(stored.ApplIdentityData);
+    } else if (passed) {
+        copyIdentityContext(*passed, stored);
+    } else {
+        const ProcessContext& context = processContext();
+        std::memcpy(stored.UserIdentifier, context.userIdentifier, sizeof stored.UserIdentifier);
+        std::memset(stored.AccountingToken, 0, sizeof stored.AccountingToken);
+        std::memset(stored.ApplIdentityData, ' ', sizeof stored.ApplIdentityData);
+    }
+    if (options & MQPMO_SET_ALL_CONTEXT) {
+        blankPad(stored.PutApplName);
+        blankPad(stored.PutDate);
+        blankPad(stored.PutTime);
+        blankPad(stored.ApplOriginData);
+    } else if (passed && (options & MQPMO_PASS_ALL_CONTEXT)) {
+        copyOriginContext(*passed, stored);
+    } else {
+        stored.PutApplType = MQAT_DEFAULT;
+        std::memcpy(stored.PutApplName, processContext().putApplName, sizeof stored.PutApplName);
+        writePutDateTime(stored.PutDate, stored.PutTime);
+        std::memset(stored.ApplOriginData, ' ', sizeof stored.ApplOriginData);
+    }
     return stored;
 }
 
@@ -247,6 +319,8 @@ void QueueManager::leaveInherited()
     m_forked = false;
     for (auto& entry : m_objects)
         entry.second.inputLock.abandon();
+    for (auto& entry : m_connections)
+        entry.second.work.abandon();
     m_objects.clear();
     m_connections.clear();
     m_threadConnections.clear();
@@ -307,6 +381,7 @@ void QueueManager::dropStore(Store& store)
         const MQHCONN hconn = entry.first;
         std::erase_if(m_objects,
                       [hconn](const auto& object) { return object.second.hconn == hconn; });
+        entry.second.work.end(); // lost with the file
         entry.second.store = nullptr;
     }
     m_stores.erase(path);
@@ -412,7 +487,9 @@ MQLONG QueueManager::connect(const MQCHAR* qMgrName, MQHCONN* hconn)
     if (status.stopped)
         return MQRC_Q_MGR_NOT_AVAILABLE;
     MQHCONN handle = newHandle(m_connections, m_nextHconn);
-    m_connections[handle] = {store, status.epoch};
+    Connection& made = m_connections[handle];
+    made.store = store;
+    made.epoch = status.epoch;
     m_threadConnections[thread] = handle;
     *hconn = handle;
     return MQRC_NONE;
@@ -449,10 +526,10 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
     object.hconn = hconn;
     object.queueId = *queueId;
     writePadded(object.name, name);
-    object.options = options;
+    object.options = withImpliedOptions(options);
     if (options & kInputOptions) {
         auto mode =
-            (options & MQOO_INPUT_EXCLUSIVE) ? InputLock::Mode::Exclusive : InputLock::Mode::Shared;
+            (options & MQOO_INPUT_EXCLUSIVE) ? ByteLock::Mode::Exclusive : ByteLock::Mode::Shared;
         if (!object.inputLock.acquire(connection->store->lockFile(), *queueId, mode))
             return MQRC_OBJECT_IN_USE;
     }
@@ -498,6 +575,8 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     request.acceptTruncated = gmo->Options & MQGMO_ACCEPT_TRUNCATED_MSG;
     request.bufferLength = bufferLength;
     request.buffer = buffer;
+    const bool syncpoint = gmo->Options & kSyncpointGetOptions;
+    request.syncpointIfPersistent = gmo->Options & MQGMO_SYNCPOINT_IF_PERSISTENT;
     if (browseFirst)
         object->cursor = Cursor();
 
@@ -508,20 +587,36 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
 
     GetResult result;
     for (;;) {
+        Store& store = *connection->store;
         if (browse)
             request.after = object->cursor;
+        // Found again after each wait, as the connection may be.
+        request.unitOfWork = syncpoint ? &connection->work : nullptr;
+        request.maxUncommittedMsgs = store.catalog().status().maxUncommittedMsgs;
         MQLONG reason = MQRC_NO_MSG_AVAILABLE;
         if (!selection.matchesNothing())
-            reason = writing(*connection->store, [&] {
-                return connection->store->messages().get(object->queueId, request, result);
+            reason = writing(store, [&] {
+                return store.messages().get(object->queueId, request, result);
             });
-        else if (MQLONG broken = connection->store->catalog().checkRunning(connection->epoch))
+        else if (MQLONG broken = store.catalog().checkRunning(connection->epoch))
             reason = broken;
+        if (reason == MQRC_BACKED_OUT) { // its held puts could not be stored
+            endUnitOfWork(*connection, Outcome::BackOut);
+            return MQRC_BACKED_OUT;
+        }
         if (reason != MQRC_NO_MSG_AVAILABLE || !wait) {
             if (!succeeded(reason))
                 return reason;
+            if (result.inUnitOfWork)
+                connection->work.noteGot(result.persistent);
             if (browse && reason != MQRC_TRUNCATED_MSG_FAILED)
                 object->cursor = result.position;
+            // A browse saves no context, and forgets what a get saved.
+            if (browse)
+                object->savedContext.reset();
+            else if ((object->options & MQOO_SAVE_ALL_CONTEXT) &&
+                     reason != MQRC_TRUNCATED_MSG_FAILED)
+                object->savedContext = result.md;
             *dataLength = result.dataLength;
             writePadded(gmo->ResolvedQName, nameIn(object->name));
             return selection.finish(result.md, result.dataLength, bufferLength, md, gmo, reason);
@@ -573,17 +668,23 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
         return MQRC_PERSISTENCE_ERROR;
     if (md->Priority < MQPRI_PRIORITY_AS_Q_DEF)
         return MQRC_PRIORITY_ERROR;
+    const MQMD* passed = nullptr;
+    if (MQLONG reason = checkContext(hconn, *object, *pmo, passed))
+        return reason;
 
     PutRequest request;
     request.epoch = connection->epoch;
-    request.md = descriptorToStore(*md);
+    request.md = descriptorToStore(*md, pmo->Options, passed);
     request.newMsgId = pmo->Options & MQPMO_NEW_MSG_ID;
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
     request.data = buffer;
     request.length = bufferLength;
-    MQLONG reason = writing(*connection->store, [&] {
-        return connection->store->messages().put(object->queueId, request);
-    });
+    Store& store = *connection->store;
+    request.held = heldPutsTo(store, object->queueId);
+    MQLONG reason =
+        (pmo->Options & MQPMO_SYNCPOINT)
+            ? putInUnitOfWork(*connection, object->queueId, request)
+            : writing(store, [&] { return store.messages().put(object->queueId, request); });
     if (!succeeded(reason))
         return reason;
     returnPutFields(request.md, *md);
@@ -623,18 +724,26 @@ MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquire
     if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
     Store& store = *connection->store;
+    if (MQLONG reason = store.catalog().checkRunning(connection->epoch))
+        return reason;
+    if (!(object->options & MQOO_INQUIRE))
+        return MQRC_NOT_OPEN_FOR_INQUIRE;
+    inquired.queueManager = object->queueId == 0;
+    if (inquired.queueManager) {
+        inquired.maxUncommittedMsgs = store.catalog().status().maxUncommittedMsgs;
+        return MQRC_NONE;
+    }
+    writing(store, [&] {
+        store.messages().recoverAbandoned();
+        return MQRC_NONE;
+    });
     return inReadTransaction(store.connection(), [&](Transaction&) -> MQLONG {
-        if (MQLONG reason = store.catalog().checkRunning(connection->epoch))
-            return reason;
-        if (!(object->options & MQOO_INQUIRE))
-            return MQRC_NOT_OPEN_FOR_INQUIRE;
-        inquired.queueManager = object->queueId == 0;
-        if (inquired.queueManager)
-            return MQRC_NONE;
         std::optional<QueueInfo> queue = store.queues().find(nameIn(object->name));
         if (!queue)
             return MQRC_UNKNOWN_OBJECT_NAME; // deleted since the open
         inquired.queue = std::move(*queue);
+        // The MQI's depth counts uncommitted puts: this process's held ones too.
+        inquired.queue.depth += heldPutsTo(store, object->queueId);
         return MQRC_NONE;
     });
 }
@@ -651,6 +760,15 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
     Store* store = connection->store; // nullptr when it was dropped
     if (store)
         reason = store->catalog().checkRunning(connection->epoch);
+    // Its unit of work is committed. One that cannot be is left to the next user of its queues,
+    // who backs it out.
+    if (reason == MQRC_NONE && connection->work.open()) {
+        try {
+            reason = endUnitOfWork(*connection, Outcome::Commit);
+        } catch (...) {
+            reason = reasonForCurrentException();
+        }
+    }
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });
@@ -662,6 +780,141 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
         store->idle();
     changed();
     return reason;
+}
+
+MQLONG QueueManager::checkContext(MQHCONN hconn, const Object& object, const MQPMO& pmo,
+                                  const MQMD*& passed)
+{
+    const MQLONG options = pmo.Options;
+    // Each put option needs its open option.
+    const std::pair<MQLONG, std::pair<MQLONG, MQLONG>> needs[] = {
+        {MQPMO_PASS_IDENTITY_CONTEXT, {MQOO_PASS_IDENTITY_CONTEXT, MQRC_NOT_OPEN_FOR_PASS_IDENT}},
+        {MQPMO_PASS_ALL_CONTEXT, {MQOO_PASS_ALL_CONTEXT, MQRC_NOT_OPEN_FOR_PASS_ALL}},
+        {MQPMO_SET_IDENTITY_CONTEXT, {MQOO_SET_IDENTITY_CONTEXT, MQRC_NOT_OPEN_FOR_SET_IDENT}},
+        {MQPMO_SET_ALL_CONTEXT, {MQOO_SET_ALL_CONTEXT, MQRC_NOT_OPEN_FOR_SET_ALL}},
+    };
+    for (const auto& [putOption, open] : needs)
+        if ((options & putOption) && !(object.options & open.first))
+            return open.second;
+    if (!(options & (MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT)))
+        return MQRC_NONE;
+    // The context of an input handle of this connection that saves it.
+    auto from = m_objects.find(pmo.Context);
+    if (from == m_objects.end() || from->second.hconn != hconn ||
+        !(from->second.options & MQOO_SAVE_ALL_CONTEXT))
+        return MQRC_CONTEXT_HANDLE_ERROR;
+    if (!from->second.savedContext)
+        return MQRC_CONTEXT_NOT_AVAILABLE;
+    passed = &*from->second.savedContext;
+    return MQRC_NONE;
+}
+
+std::int64_t QueueManager::heldPutsTo(const Store& store, std::int64_t queueId) const
+{
+    std::int64_t held = 0;
+    for (const auto& entry : m_connections)
+        if (entry.second.store == &store)
+            held += entry.second.work.heldPutsTo(queueId);
+    return held;
+}
+
+MQLONG QueueManager::putInUnitOfWork(Connection& connection, std::int64_t queueId,
+                                     PutRequest& request)
+{
+    Store& store = *connection.store;
+    UnitOfWork& work = connection.work;
+    if (work.messages() >= store.catalog().status().maxUncommittedMsgs)
+        return MQRC_SYNCPOINT_LIMIT_REACHED;
+    MQLONG reason = writing(store, [&] { return store.messages().checkPut(queueId, request); });
+    if (!succeeded(reason))
+        return reason;
+    work.hold({queueId, request.md,
+               std::string(static_cast<const char*>(request.data),
+                           static_cast<std::size_t>(request.length))});
+    if (work.heldBytes() <= UnitOfWork::kHeldBytes)
+        return reason;
+    // Held no longer: into the store, uncommitted.
+    MQLONG stored = MQRC_UNEXPECTED_ERROR;
+    try {
+        stored = writing(store, [&] { return store.messages().storeHeldPuts(work, connection.epoch); });
+    } catch (...) {
+        work.unhold(); // the put did not happen
+        throw;
+    }
+    if (stored == MQRC_NONE)
+        return reason;
+    endUnitOfWork(connection, Outcome::BackOut);
+    return stored == MQRC_CONNECTION_BROKEN ? stored : MQRC_BACKED_OUT;
+}
+
+MQLONG QueueManager::endUnitOfWork(Connection& connection, Outcome outcome)
+{
+    Store& store = *connection.store;
+    UnitOfWork& work = connection.work;
+    MQLONG reason = MQRC_NONE;
+    if (outcome == Outcome::Commit)
+        reason = writing(store, [&] { return store.messages().commit(work, connection.epoch); });
+    // Nothing of it was committed: its puts are removed, its gets given back. After a stop, the
+    // stop backed it out.
+    if (outcome == Outcome::BackOut || reason == MQRC_BACKED_OUT)
+        writing(store, [&] {
+            store.messages().backOut(work);
+            return MQRC_NONE;
+        });
+    work.end();
+    changed(); // waiting gets find what it made available
+    return reason == MQRC_NONE ? MQRC_NONE : MQRC_BACKED_OUT;
+}
+
+MQLONG QueueManager::begin(MQHCONN hconn, const MQBO* options)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    if (MQLONG reason = connection->store->catalog().checkRunning(connection->epoch))
+        return reason;
+    if (options && (std::memcmp(options->StrucId, MQBO_DEFAULT.StrucId, 4) != 0 ||
+                    options->Version < MQBO_VERSION_1 ||
+                    options->Version > MQBO_CURRENT_VERSION || options->Options != MQBO_NONE))
+        return MQRC_BO_ERROR;
+    if (connection->work.open())
+        return MQRC_UOW_IN_PROGRESS;
+    // A unit of work of this queue manager alone: no other resource manager takes part.
+    connection->work.begin();
+    return MQRC_NO_EXTERNAL_PARTICIPANTS;
+}
+
+MQLONG QueueManager::commit(MQHCONN hconn)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    MQLONG reason = find(hconn, connection);
+    if (reason == MQRC_NONE)
+        reason = connection->store->catalog().checkRunning(connection->epoch);
+    if (reason == MQRC_CONNECTION_BROKEN) {
+        // A stop backed its unit of work out: say so to whoever meant to commit it.
+        const bool open = connection->work.open();
+        connection->work.end();
+        return open ? MQRC_BACKED_OUT : reason;
+    }
+    if (reason)
+        return reason;
+    return connection->work.open() ? endUnitOfWork(*connection, Outcome::Commit) : MQRC_NONE;
+}
+
+MQLONG QueueManager::backOut(MQHCONN hconn)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    MQLONG reason = find(hconn, connection);
+    if (reason == MQRC_NONE)
+        reason = connection->store->catalog().checkRunning(connection->epoch);
+    if (reason == MQRC_CONNECTION_BROKEN)
+        connection->work.end(); // backed out by the stop
+    if (reason)
+        return reason;
+    return connection->work.open() ? endUnitOfWork(*connection, Outcome::BackOut) : MQRC_NONE;
 }
 
 MQLONG QueueManager::administer(const std::string& path,

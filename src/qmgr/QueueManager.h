@@ -1,8 +1,9 @@
 #pragma once
 
 #include "mq/MqiDefinitions.h"
-#include "qmgr/InputLock.h"
+#include "qmgr/ByteLock.h"
 #include "qmgr/StoreMessages.h"
+#include "qmgr/UnitOfWork.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -28,10 +30,20 @@ class Store;
 // not cross fork(): in the process it makes, every inherited handle is unknown (MQRC_HCONN_ERROR,
 // MQRC_HOBJ_ERROR), the parent's store connections, locks and files are left to the parent, and a
 // new MQCONN opens the store anew. Structures of every version that StructureVersions.h reads; the
-// relay uses version 1. The queue manager object (MQOT_Q_MGR) opens for MQINQ. No units of work:
-// gets and puts take effect at once, and MQGMO_SYNCPOINT / MQPMO_SYNCPOINT give
-// MQRC_SYNCPOINT_NOT_AVAILABLE. Each method returns the reason code of the call and may throw;
-// EmbeddedMqi turns exceptions into reason codes.
+// relay uses version 1. The queue manager object (MQOT_Q_MGR) opens for MQINQ.
+//
+// Units of work: each connection has one (UnitOfWork), which gets and puts with MQGMO_SYNCPOINT,
+// MQGMO_SYNCPOINT_IF_PERSISTENT (for a persistent message) or MQPMO_SYNCPOINT join; MQCMIT,
+// MQBACK and MQDISC (which commits) end it. Its messages are unavailable to every other
+// connection until the commit, and it holds no lock of the store between calls. A process that
+// ends without MQDISC, or is killed, leaves its units of work to be backed out by the next
+// process that uses a queue of the store.
+//
+// Context: an input handle opened with MQOO_SAVE_ALL_CONTEXT keeps the context of the last
+// message it got; the put options pass it, set the caller's, or give none. Any connection may.
+//
+// Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
+// into reason codes.
 class QueueManager {
 public:
     static constexpr char kName[] = "TWINFEED";
@@ -51,6 +63,10 @@ public:
     // MQINQ's object: a handle opened with MQOO_INQUIRE.
     mq::MQLONG inquire(mq::MQHCONN hconn, mq::MQHOBJ hobj, InquiredObject& inquired);
     mq::MQLONG disconnect(mq::MQHCONN* hconn);
+    // MQBEGIN (options may be nullptr), MQCMIT and MQBACK.
+    mq::MQLONG begin(mq::MQHCONN hconn, const mq::MQBO* options);
+    mq::MQLONG commit(mq::MQHCONN hconn);
+    mq::MQLONG backOut(mq::MQHCONN hconn);
 
     // Runs an administrative action on the store at path (opened when needed) and wakes waiting
     // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
@@ -73,14 +89,17 @@ private:
     struct Connection {
         Store* store = nullptr; // nullptr: broken, as its store was dropped
         std::int64_t epoch = 0;
+        UnitOfWork work;
     };
     struct Object {
         mq::MQHCONN hconn = 0;
         std::int64_t queueId = 0;                   // 0: the queue manager object
         mq::MQCHAR name[mq::MQ_Q_NAME_LENGTH] = {}; // blank-padded
-        mq::MQLONG options = 0;
+        mq::MQLONG options = 0;                     // with the options they imply
         Cursor cursor;
-        InputLock inputLock;
+        ByteLock inputLock;
+        // With MQOO_SAVE_ALL_CONTEXT: the descriptor of the last message got, until a browse.
+        std::optional<mq::MQMD> savedContext;
     };
 
     // What a store problem is about: opening the store, or writing to it once open.
@@ -114,6 +133,18 @@ private:
                              std::chrono::steady_clock::time_point deadline, mq::MQHCONN hconn,
                              mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
+    // The context that a put with these options gives its message: the saved context of the
+    // MQPMO's Context handle for the pass options (into passed), or the reason it cannot.
+    mq::MQLONG checkContext(mq::MQHCONN hconn, const Object& object, const mq::MQPMO& pmo,
+                            const mq::MQMD*& passed);
+    // MQPUT in the connection's unit of work, which holds the message.
+    mq::MQLONG putInUnitOfWork(Connection& connection, std::int64_t queueId, PutRequest& request);
+    // The puts that this process's units of work hold for a queue of the store.
+    std::int64_t heldPutsTo(const Store& store, std::int64_t queueId) const;
+    // Ends the connection's unit of work: commits it (MQRC_BACKED_OUT when it is backed out
+    // instead), or backs it out. Throws, leaving it open, when the store fails.
+    enum class Outcome { Commit, BackOut };
+    mq::MQLONG endUnitOfWork(Connection& connection, Outcome outcome);
     void changed();
     void noteStoreProblem(const std::string& path, std::string problem,
                           ProblemKind kind = ProblemKind::Opening);

@@ -2,13 +2,14 @@
 
 #include "qmgr/Store.h"
 
-#include "qmgr/InputLock.h"
+#include "qmgr/LockFile.h"
 #include "qmgr/StoreCatalog.h"
 #include "qmgr/StoreConnection.h"
 #include "qmgr/StoreError.h"
 #include "qmgr/StoreMessages.h"
 #include "qmgr/StoreQueues.h"
 #include "qmgr/StoreSchema.h"
+#include "qmgr/StoreUnitsOfWork.h"
 #include "qmgr/WalCheckpointer.h"
 
 #include <chrono>
@@ -38,7 +39,8 @@ Store::Store(const std::string& path, StoreFile::Folder folder) : m_file(path, f
         m_lockFile = std::make_unique<LockFile>(path, m_file.mode());
         m_connection->recordWritersIn(*m_lockFile);
         m_catalog = std::make_unique<StoreCatalog>(*m_connection, *m_lockFile);
-        m_messages = std::make_unique<StoreMessages>(*m_connection, *m_catalog);
+        m_unitsOfWork = std::make_unique<StoreUnitsOfWork>(*m_connection, *m_lockFile);
+        m_messages = std::make_unique<StoreMessages>(*m_connection, *m_catalog, *m_unitsOfWork);
         m_queues = std::make_unique<StoreQueues>(*m_connection, *m_catalog, *m_messages);
         m_checkpointer = std::make_unique<WalCheckpointer>(path);
         // Replaces SQLite's automatic checkpoint on this connection.
@@ -99,6 +101,7 @@ void Store::forkEnded()
 void Store::leaveAfterFork()
 {
     m_inherited = true;
+    m_unitsOfWork->leaveAfterFork();
     m_checkpointer->leaveAfterFork();
     m_connection->leaveFilesAlone();
 }

@@ -15,10 +15,12 @@ class StoreError;
 class StoreConnection;
 class StoreMessages;
 class StoreQueues;
+class StoreUnitsOfWork;
 class WalCheckpointer;
 
-// One SQLite store file, opened: the queue definitions, the messages with their descriptors, and
-// the queue manager's running state, each a part of its own. One instance per file and process,
+// One SQLite store file, opened: the queue definitions, the messages with their descriptors, the
+// units of work that hold messages, and the queue manager's running state, each a part of its
+// own. One instance per file and process,
 // used under the queue manager's mutex; several processes share the file through SQLite's WAL
 // locking and the LockFile beside it.
 //
@@ -47,6 +49,7 @@ public:
     StoreConnection& connection() { return *m_connection; }
     LockFile& lockFile() { return *m_lockFile; }
     StoreCatalog& catalog() { return *m_catalog; }
+    StoreUnitsOfWork& unitsOfWork() { return *m_unitsOfWork; }
     StoreMessages& messages() { return *m_messages; }
     StoreQueues& queues() { return *m_queues; }
 
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<LockFile> m_lockFile; // closed after the connection
     std::unique_ptr<StoreConnection> m_connection;
     std::unique_ptr<StoreCatalog> m_catalog;
+    std::unique_ptr<StoreUnitsOfWork> m_unitsOfWork;
     std::unique_ptr<StoreMessages> m_messages;
     std::unique_ptr<StoreQueues> m_queues;
     std::unique_ptr<WalCheckpointer> m_checkpointer;

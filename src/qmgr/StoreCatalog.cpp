@@ -2,7 +2,7 @@
 
 #include "qmgr/StoreCatalog.h"
 
-#include "qmgr/InputLock.h"
+#include "qmgr/LockFile.h"
 #include "qmgr/StoreConnection.h"
 #include "qmgr/Transaction.h"
 
@@ -12,9 +12,12 @@ using namespace mq;
 
 StoreCatalog::StoreCatalog(StoreConnection& connection, LockFile& lockFile)
     : m_connection(connection), m_lockFile(lockFile),
-      m_selectStatus(connection.handle(), "SELECT stopped, epoch FROM queue_manager WHERE id = 1"),
+      m_selectStatus(connection.handle(),
+                     "SELECT stopped, epoch, max_uncommitted_msgs FROM queue_manager WHERE id = 1"),
       m_updateStopped(connection.handle(), "UPDATE queue_manager SET stopped = ?1, "
                                            "epoch = epoch + ?1 WHERE id = 1"),
+      m_updateMaxUncommittedMsgs(connection.handle(),
+                                 "UPDATE queue_manager SET max_uncommitted_msgs = ?1 WHERE id = 1"),
       m_selectQueueIds(connection.handle(), "SELECT name, id FROM queues")
 {
 }
@@ -50,7 +53,7 @@ StoreCatalog::Status StoreCatalog::readStatus()
 {
     auto row = m_selectStatus.use();
     row.step();
-    return {row.integer(0) != 0, row.integer(1)};
+    return {row.integer(0) != 0, row.integer(1), static_cast<MQLONG>(row.integer(2))};
 }
 
 StoreCatalog::Status StoreCatalog::status()
@@ -96,8 +99,12 @@ StoreCatalog::Change::~Change()
 
 void StoreCatalog::setStopped(bool stopped)
 {
-    Change change(*this);
     m_updateStopped.use(std::int64_t{stopped}).run();
+}
+
+void StoreCatalog::setMaxUncommittedMsgs(MQLONG limit)
+{
+    m_updateMaxUncommittedMsgs.use(std::int64_t{limit}).run();
 }
 
 } // namespace qmgr

@@ -23,6 +23,7 @@ public:
     struct Status {
         bool stopped = false;
         std::int64_t epoch = 0; // counts the stops: a connection made before a stop is broken
+        mq::MQLONG maxUncommittedMsgs = 0; // MaxUncommittedMsgs: the most a unit of work holds
         bool operator==(const Status&) const = default;
     };
 
@@ -52,8 +53,10 @@ public:
         StoreCatalog& m_catalog;
     };
 
-    // While stopped, MQCONN fails and calls on existing connections break.
+    // Inside a write transaction, each a change (see Change). While stopped, MQCONN fails and
+    // calls on existing connections break.
     void setStopped(bool stopped);
+    void setMaxUncommittedMsgs(mq::MQLONG limit);
 
 private:
     // Reads the state and the queues' ids again when some process changed them.
@@ -64,6 +67,7 @@ private:
     LockFile& m_lockFile;
     Statement m_selectStatus;
     Statement m_updateStopped;
+    Statement m_updateMaxUncommittedMsgs;
     Statement m_selectQueueIds;
 
     bool m_read = false;

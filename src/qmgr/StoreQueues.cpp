@@ -62,7 +62,11 @@ StoreQueues::StoreQueues(StoreConnection& connection, StoreCatalog& catalog,
                    "UPDATE queues SET max_depth = ?2, max_msg_length = ?3, inhibit_put = ?4, "
                    "inhibit_get = ?5, def_priority = ?6, def_persistence = ?7 WHERE name = ?1"),
       m_deleteQueue(connection.handle(), "DELETE FROM queues WHERE id = ?1"),
-      m_resetDepth(connection.handle(), "UPDATE queues SET depth = 0 WHERE id = ?1")
+      m_resetDepth(connection.handle(), "UPDATE queues SET depth = 0 WHERE id = ?1"),
+      // Through the index of the held messages alone.
+      m_heldCounts(connection.handle(),
+                   "SELECT count(*) FILTER (WHERE taken = 0), count(*) FILTER (WHERE taken = 1) "
+                   "FROM messages WHERE unit_of_work IS NOT NULL AND queue_id = ?1")
 {
 }
 
@@ -76,12 +80,27 @@ std::optional<QueueInfo> StoreQueues::find(std::string_view name, std::int64_t* 
     return readQueue(row);
 }
 
+void StoreQueues::countHeld(std::int64_t id, QueueInfo& info)
+{
+    auto row = m_heldCounts.use(id);
+    row.step();
+    info.uncommittedPuts = row.integer(0);
+    info.uncommittedGets = row.integer(1);
+}
+
 std::vector<QueueInfo> StoreQueues::all()
 {
+    std::vector<std::pair<QueueInfo, std::int64_t>> queues;
+    {
+        auto row = m_allQueues.use();
+        while (row.step())
+            queues.emplace_back(readQueue(row), row.integer(8));
+    }
     std::vector<QueueInfo> result;
-    auto row = m_allQueues.use();
-    while (row.step())
-        result.push_back(readQueue(row));
+    for (auto& [info, id] : queues) {
+        countHeld(id, info);
+        result.push_back(std::move(info));
+    }
     return result;
 }
 
@@ -107,7 +126,8 @@ MQLONG StoreQueues::remove(std::string_view name, bool purge)
         std::optional<QueueInfo> info = find(name, &id);
         if (!info)
             return MQRC_UNKNOWN_OBJECT_NAME;
-        if (info->depth > 0 && !purge)
+        countHeld(id, *info);
+        if ((info->depth > 0 && !purge) || info->uncommittedPuts > 0 || info->uncommittedGets > 0)
             return MQRC_OBJECT_IN_USE;
         m_messages.removeAll(id);
         m_deleteQueue.use(id).run();
@@ -119,8 +139,12 @@ MQLONG StoreQueues::clear(std::string_view name, std::int64_t& removed)
 {
     return inWriteTransaction(m_connection, Transaction::Kind::Write, [&](Transaction&) -> MQLONG {
         std::int64_t id = 0;
-        if (!find(name, &id))
+        std::optional<QueueInfo> info = find(name, &id);
+        if (!info)
             return MQRC_UNKNOWN_OBJECT_NAME;
+        countHeld(id, *info);
+        if (info->uncommittedPuts > 0 || info->uncommittedGets > 0)
+            return MQRC_OBJECT_IN_USE;
         removed = m_messages.removeAll(id);
         m_resetDepth.use(id).run();
         return MQRC_NONE;

@@ -22,16 +22,20 @@ class StoreQueues {
 public:
     StoreQueues(StoreConnection& connection, StoreCatalog& catalog, StoreMessages& messages);
 
-    // The queue of that name with its id, if it is defined.
+    // The queue of that name with its id, if it is defined; without the counts of messages held
+    // by units of work, which countHeld adds.
     std::optional<QueueInfo> find(std::string_view name, std::int64_t* id = nullptr);
-    // Every queue, by name.
+    void countHeld(std::int64_t id, QueueInfo& info);
+    // Every queue, by name, with its counts of held messages.
     std::vector<QueueInfo> all();
 
     mq::MQLONG define(std::string_view name, const QueueAttributes& attributes);
     mq::MQLONG alter(std::string_view name, const QueueAttributes& attributes);
-    // MQRC_OBJECT_IN_USE while the queue holds messages, unless purge is set.
+    // MQRC_OBJECT_IN_USE while the queue holds messages, unless purge is set, and while units of
+    // work hold messages of it.
     mq::MQLONG remove(std::string_view name, bool purge);
-    // Removes every message; the number removed goes to `removed`.
+    // Removes every message; the number removed goes to `removed`. MQRC_OBJECT_IN_USE while
+    // units of work hold messages of the queue.
     mq::MQLONG clear(std::string_view name, std::int64_t& removed);
 
 private:
@@ -44,6 +48,7 @@ private:
     Statement m_alterQueue;
     Statement m_deleteQueue;
     Statement m_resetDepth;
+    Statement m_heldCounts;
 };
 
 } // namespace qmgr

@@ -9,19 +9,25 @@
 
 #include <cstdint>
 #include <sqlite3.h>
+#include <string>
 
 namespace qmgr {
 
 namespace {
 
 // The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
-// AUTOINCREMENT and whose MsgIds were all indexed; a store in it is converted when opened.
-constexpr int kSchemaVersion = 1;
+// AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work. A store
+// in either is converted when opened.
+constexpr int kSchemaVersion = 2;
 
 // Message ids are never reused, and rise in put order: a new message takes one more than the
 // highest id in the table or than last_message_id, the highest id ever removed from its top.
 // A MsgId that the queue manager made encodes the message's id (msg_id is NULL then); only the
 // MsgIds that putters gave are indexed.
+// A message held by a unit of work names it in unit_of_work: put in it and not yet committed
+// (taken 0), or got in it and not yet committed (taken 1). Only the other messages, available to
+// gets, are in the delivery-order and MsgId indexes; the held ones are found by their unit of
+// work. The descriptor's BackoutCount is kept in backout_count.
 constexpr const char* kMessagesTable = R"(
 CREATE TABLE messages(
     id INTEGER PRIMARY KEY,
@@ -31,18 +37,26 @@ CREATE TABLE messages(
     correl_id BLOB NOT NULL,
     persistent INTEGER NOT NULL,
     descriptor BLOB NOT NULL,
-    data BLOB NOT NULL);
+    data BLOB NOT NULL,
+    unit_of_work INTEGER,
+    taken INTEGER NOT NULL DEFAULT 0,
+    backout_count INTEGER NOT NULL DEFAULT 0);
 )";
 constexpr const char* kMessageIndexes = R"(
-CREATE INDEX messages_in_order ON messages(queue_id, rank, id);
-CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank) WHERE msg_id IS NOT NULL;
+CREATE INDEX messages_in_order ON messages(queue_id, rank, id) WHERE unit_of_work IS NULL;
+CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank)
+    WHERE msg_id IS NOT NULL AND unit_of_work IS NULL;
+CREATE INDEX messages_in_units_of_work ON messages(unit_of_work, taken, queue_id)
+    WHERE unit_of_work IS NOT NULL;
 )";
+
 constexpr const char* kOtherTables = R"(
 CREATE TABLE queue_manager(
     id INTEGER PRIMARY KEY CHECK (id = 1),
     stopped INTEGER NOT NULL DEFAULT 0,
     epoch INTEGER NOT NULL DEFAULT 0,
-    last_message_id INTEGER NOT NULL DEFAULT 0);
+    last_message_id INTEGER NOT NULL DEFAULT 0,
+    max_uncommitted_msgs INTEGER NOT NULL DEFAULT 10000);
 INSERT INTO queue_manager(id) VALUES (1);
 CREATE TABLE queues(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -58,6 +72,7 @@ CREATE TABLE queues(
 // From the first format: the messages keep their ids, MsgIds (all indexed, as given) and order.
 constexpr const char* kFromFirstFormat = R"(
 ALTER TABLE queue_manager ADD COLUMN last_message_id INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queue_manager ADD COLUMN max_uncommitted_msgs INTEGER NOT NULL DEFAULT 10000;
 UPDATE queue_manager SET last_message_id =
     coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'messages'), 0);
 ALTER TABLE messages RENAME TO first_format_messages;
@@ -65,9 +80,19 @@ DROP INDEX messages_in_order;
 DROP INDEX messages_by_msg_id;
 )";
 constexpr const char* kFromFirstFormatMessages = R"(
-INSERT INTO messages SELECT id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data
+INSERT INTO messages(id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data)
+    SELECT id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data
     FROM first_format_messages;
 DROP TABLE first_format_messages;
+)";
+// From the second format: every message is available, none held by a unit of work.
+constexpr const char* kFromSecondFormat = R"(
+ALTER TABLE queue_manager ADD COLUMN max_uncommitted_msgs INTEGER NOT NULL DEFAULT 10000;
+ALTER TABLE messages ADD COLUMN unit_of_work INTEGER;
+ALTER TABLE messages ADD COLUMN taken INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE messages ADD COLUMN backout_count INTEGER NOT NULL DEFAULT 0;
+DROP INDEX messages_in_order;
+DROP INDEX messages_by_msg_id;
 )";
 
 } // namespace
@@ -96,18 +121,19 @@ void prepareSchema(StoreConnection& connection)
             exec(kFromFirstFormat);
             exec(kMessagesTable);
             exec(kFromFirstFormatMessages);
-            exec(kMessageIndexes);
         } else if (tables == 0) {
             exec(kOtherTables);
             exec(kMessagesTable);
-            exec(kMessageIndexes);
         } else {
             throw StoreError(SQLITE_NOTADB, "tables of another kind");
         }
-        exec("PRAGMA user_version = 1");
-    } else if (version != kSchemaVersion) {
+    } else if (version == 1) {
+        exec(kFromSecondFormat);
+    } else {
         throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
     }
+    exec(kMessageIndexes);
+    exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }
 

@@ -2,7 +2,7 @@
 
 #include "qmgr/Transaction.h"
 
-#include "qmgr/InputLock.h"
+#include "qmgr/LockFile.h"
 #include "qmgr/StoreConnection.h"
 
 #include <sqlite3.h>

@@ -49,8 +49,9 @@ TEST_F(TwinfeedQmTest, DefinesPutsBrowsesAndGets)
     expectOk({"define", "TEMP", "--max-depth", "10", "--priority", "2", "--persistence", "yes"});
     expectOk({"put", "TEMP", "hello", "two words"});
     EXPECT_EQ(run({"depth", "TEMP"}).out, "2\n");
-    EXPECT_EQ(run({"list"}).out, "TEMP depth 2 max-depth 10 max-msg-length 4194304 put enabled "
-                                 "get enabled priority 2 persistence yes\n");
+    EXPECT_EQ(run({"list"}).out, "TEMP depth 2 available 2 uncommitted-puts 0 uncommitted-gets 0 "
+                                 "max-depth 10 max-msg-length 4194304 put enabled get enabled "
+                                 "priority 2 persistence yes\n");
 
     QByteArray browsed = run({"browse", "TEMP"}).out;
     EXPECT_TRUE(browsed.contains("Format: MQSTR   \n"));
@@ -201,9 +202,11 @@ TEST_F(TwinfeedQmTest, EveryCommandRefusesAQueueNameLongerThan48Characters)
             << result.err.toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << command.join(' ').toStdString();
     }
-    EXPECT_EQ(run({"list"}).out, name48.toUtf8() + " depth 1 max-depth 5000 max-msg-length "
-                                                   "4194304 put enabled get enabled priority 0 "
-                                                   "persistence no\n");
+    EXPECT_EQ(run({"list"}).out, name48.toUtf8() +
+                                     " depth 1 available 1 uncommitted-puts 0 "
+                                     "uncommitted-gets 0 max-depth 5000 "
+                                     "max-msg-length 4194304 put enabled get enabled priority 0 "
+                                     "persistence no\n");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 /* An MQI program as a language binding is one: it carries its own structure definitions (written
  * from the published layouts, not from the queue manager's C++ ones), loads the MQI library as
  * libmqm_r.so from LD_LIBRARY_PATH, resolves every entry point a binding looks up, and works with
- * MQCONNX and the newest structure versions. Where its layouts and the queue manager's differ, the
- * fields it reads back are wrong and the checks fail.
+ * MQCONNX and the newest structure versions, a unit of work and passed context. Where its layouts
+ * and the queue manager's differ, the fields it reads back are wrong and the checks fail.
  *
  * usage: mqi_binding_test TWINFEED_QM  (the path of twinfeed-qm, to define the queues) */
 
@@ -141,6 +141,12 @@ typedef struct {
     MQLONG PubLevel;
 } MQPMO;
 
+typedef struct {
+    char StrucId[4];
+    MQLONG Version;
+    MQLONG Options;
+} MQBO;
+
 /* The published lengths (64-bit) and the offsets that the versions begin at. */
 _Static_assert(sizeof(void*) == 8, "the lengths below are the 64-bit ones");
 _Static_assert(offsetof(MQCNO, ClientConnOffset) == 12, "MQCNO v1 is 12 bytes");
@@ -157,6 +163,7 @@ _Static_assert(sizeof(MQGMO) == 112, "MQGMO v4");
 _Static_assert(offsetof(MQPMO, RecsPresent) == 128, "MQPMO v1");
 _Static_assert(offsetof(MQPMO, OriginalMsgHandle) == 160, "MQPMO v2");
 _Static_assert(sizeof(MQPMO) == 184, "MQPMO v3");
+_Static_assert(sizeof(MQBO) == 12, "MQBO v1");
 
 enum {
     MQCC_OK = 0,
@@ -166,6 +173,10 @@ enum {
     MQOO_BROWSE = 8,
     MQOO_OUTPUT = 16,
     MQOO_INQUIRE = 32,
+    MQOO_SAVE_ALL_CONTEXT = 128,
+    MQOO_PASS_IDENTITY_CONTEXT = 256,
+    MQOO_PASS_ALL_CONTEXT = 512,
+    MQOO_SET_ALL_CONTEXT = 2048,
     MQOT_Q = 1,
     MQOT_Q_MGR = 5,
     MQGMO_SYNCPOINT = 2,
@@ -180,11 +191,19 @@ enum {
     MQMO_MATCH_MSG_TOKEN = 32,
     MQPMO_SYNCPOINT = 2,
     MQPMO_NO_SYNCPOINT = 4,
+    MQPMO_DEFAULT_CONTEXT = 32,
+    MQPMO_PASS_IDENTITY_CONTEXT = 256,
+    MQPMO_PASS_ALL_CONTEXT = 512,
+    MQPMO_SET_ALL_CONTEXT = 2048,
+    MQPMO_NO_CONTEXT = 16384,
     MQCNO_CLIENT_BINDING = 0x800,
     MQENC_NATIVE = 546,
     MQIA_CURRENT_Q_DEPTH = 3,
     MQIA_MAX_Q_DEPTH = 15,
     MQIA_INHIBIT_PUT = 10,
+    MQIA_SYNCPOINT = 30,
+    MQIA_MAX_UNCOMMITTED_MSGS = 33,
+    MQSP_AVAILABLE = 1,
     MQCA_Q_MGR_NAME = 2015,
     MQCA_Q_NAME = 2016,
     MQOP_START = 1,
@@ -203,12 +222,16 @@ enum {
     MQRC_HOBJ_ERROR = 2019,
     MQRC_MD_ERROR = 2026,
     MQRC_NO_MSG_AVAILABLE = 2033,
+    MQRC_OPTIONS_ERROR = 2046,
     MQRC_NOT_OPEN_FOR_INQUIRE = 2038,
     MQRC_OBJECT_TYPE_ERROR = 2043,
     MQRC_OD_ERROR = 2044,
     MQRC_INT_ATTR_COUNT_TOO_SMALL = 2022,
     MQRC_SELECTOR_ERROR = 2067,
-    MQRC_SYNCPOINT_NOT_AVAILABLE = 2072,
+    MQRC_NOT_OPEN_FOR_PASS_ALL = 2093,
+    MQRC_CONTEXT_HANDLE_ERROR = 2097,
+    MQRC_NO_EXTERNAL_PARTICIPANTS = 2121,
+    MQRC_BO_ERROR = 2134,
     MQRC_NOT_CONVERTED = 2119,
     MQRC_CNO_ERROR = 2139,
     MQRC_PMO_ERROR = 2173,
@@ -587,7 +610,9 @@ enum Case {
     PutOptionsVersion4,
     PutOptionsBadStrucId,
     PutWithAMessageHandle,
-    PutWithSyncpoint,
+    PutWithTwoContextOptions,
+    PutPassingContextWithoutItsOpenOption,
+    PutPassingContextFromAHandleThatSavesNone,
     GetOptionsVersion5,
     GetOptionsBadStrucId,
     GetWithUnknownMatchOptions,
@@ -596,7 +621,7 @@ enum Case {
     GetByGroupWithDescriptorVersion1,
     GetByAGroupNoMessageIsIn,
     GetWithAMessageHandle,
-    GetWithSyncpoint,
+    BrowseWithSyncpoint,
     PutOneToTheQueueManager,
     InquireAnUnknownSelector,
     InquireTheQueueManagerForADepth,
@@ -606,6 +631,7 @@ enum Case {
     StartCallbacks,
     Set,
     Begin,
+    BeginWithBadOptions,
     Commit,
     Back,
     Status,
@@ -641,7 +667,9 @@ static const struct {
     CASE(PutOptionsVersion4, MQCC_FAILED, MQRC_PMO_ERROR),
     CASE(PutOptionsBadStrucId, MQCC_FAILED, MQRC_PMO_ERROR),
     CASE(PutWithAMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(PutWithSyncpoint, MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE),
+    CASE(PutWithTwoContextOptions, MQCC_FAILED, MQRC_OPTIONS_ERROR),
+    CASE(PutPassingContextWithoutItsOpenOption, MQCC_FAILED, MQRC_NOT_OPEN_FOR_PASS_ALL),
+    CASE(PutPassingContextFromAHandleThatSavesNone, MQCC_FAILED, MQRC_CONTEXT_HANDLE_ERROR),
     CASE(GetOptionsVersion5, MQCC_FAILED, MQRC_GMO_ERROR),
     CASE(GetOptionsBadStrucId, MQCC_FAILED, MQRC_GMO_ERROR),
     CASE(GetWithUnknownMatchOptions, MQCC_FAILED, MQRC_MATCH_OPTIONS_ERROR),
@@ -650,7 +678,7 @@ static const struct {
     CASE(GetByGroupWithDescriptorVersion1, MQCC_FAILED, MQRC_WRONG_MD_VERSION),
     CASE(GetByAGroupNoMessageIsIn, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE),
     CASE(GetWithAMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(GetWithSyncpoint, MQCC_FAILED, MQRC_SYNCPOINT_NOT_AVAILABLE),
+    CASE(BrowseWithSyncpoint, MQCC_FAILED, MQRC_OPTIONS_ERROR),
     CASE(PutOneToTheQueueManager, MQCC_FAILED, MQRC_OBJECT_TYPE_ERROR),
     CASE(InquireAnUnknownSelector, MQCC_FAILED, MQRC_SELECTOR_ERROR),
     CASE(InquireTheQueueManagerForADepth, MQCC_FAILED, MQRC_SELECTOR_ERROR),
@@ -659,9 +687,10 @@ static const struct {
     CASE(RegisterACallback, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(StartCallbacks, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(Set, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(Begin, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(Commit, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(Back, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(Begin, MQCC_WARNING, MQRC_NO_EXTERNAL_PARTICIPANTS),
+    CASE(BeginWithBadOptions, MQCC_FAILED, MQRC_BO_ERROR),
+    CASE(Commit, MQCC_OK, MQRC_NONE),
+    CASE(Back, MQCC_OK, MQRC_NONE),
     CASE(Status, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(Subscribe, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(SubscriptionRequest, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
@@ -712,7 +741,12 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case PutOptionsVersion4: pmo.Version = 4; break;
     case PutOptionsBadStrucId: memcpy(pmo.StrucId, "PMX ", 4); break;
     case PutWithAMessageHandle: pmo.NewMsgHandle = 5; break;
-    case PutWithSyncpoint: pmo.Options = MQPMO_SYNCPOINT; break;
+    case PutWithTwoContextOptions: pmo.Options = MQPMO_NO_CONTEXT | MQPMO_DEFAULT_CONTEXT; break;
+    case PutPassingContextWithoutItsOpenOption:
+    case PutPassingContextFromAHandleThatSavesNone:
+        pmo.Options = MQPMO_PASS_ALL_CONTEXT;
+        pmo.Context = q1; /* opened without MQOO_SAVE_ALL_CONTEXT */
+        break;
     case GetOptionsVersion5: gmo.Version = 5; break;
     case GetOptionsBadStrucId: memcpy(gmo.StrucId, "GMX ", 4); break;
     case GetWithUnknownMatchOptions: gmo.MatchOptions = 0x10000; break;
@@ -730,7 +764,7 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
         gmo.MatchOptions = MQMO_MATCH_GROUP_ID;
         break;
     case GetWithAMessageHandle: gmo.MsgHandle = 7; break;
-    case GetWithSyncpoint: gmo.Options = MQGMO_SYNCPOINT; break;
+    case BrowseWithSyncpoint: gmo.Options = MQGMO_BROWSE_FIRST | MQGMO_SYNCPOINT; break;
     case PutOneToTheQueueManager: od.ObjectType = MQOT_Q_MGR; break;
     default: break;
     }
@@ -757,7 +791,16 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case PutOptionsVersion4:
     case PutOptionsBadStrucId:
     case PutWithAMessageHandle:
-    case PutWithSyncpoint: mqi.MQPUT(hconn, q2, &md, &pmo, 1, "x", cc, rc); break;
+    case PutWithTwoContextOptions:
+    case PutPassingContextWithoutItsOpenOption:
+        mqi.MQPUT(hconn, q2, &md, &pmo, 1, "x", cc, rc);
+        break;
+    case PutPassingContextFromAHandleThatSavesNone:
+        od = odDefault("Q2");
+        mqi.MQOPEN(hconn, &od, MQOO_OUTPUT | MQOO_PASS_ALL_CONTEXT, &hobj, cc, rc);
+        mqi.MQPUT(hconn, hobj, &md, &pmo, 1, "x", cc, rc);
+        mqi.MQCLOSE(hconn, &hobj, 0, &(MQLONG){0}, &(MQLONG){0});
+        break;
     case GetOptionsVersion5:
     case GetOptionsBadStrucId:
     case GetWithUnknownMatchOptions:
@@ -766,7 +809,7 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case GetByGroupWithDescriptorVersion1:
     case GetByAGroupNoMessageIsIn:
     case GetWithAMessageHandle:
-    case GetWithSyncpoint:
+    case BrowseWithSyncpoint:
         mqi.MQGET(hconn, q1, &md, &gmo, sizeof buffer, buffer, &dataLength, cc, rc);
         break;
     case PutOneToTheQueueManager: mqi.MQPUT1(hconn, &od, &md, &pmo, 1, "x", cc, rc); break;
@@ -791,6 +834,11 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case StartCallbacks: mqi.MQCTL(hconn, MQOP_START, NULL, cc, rc); break;
     case Set: mqi.MQSET(hconn, q1, 1, &selector, 1, &value, 0, NULL, cc, rc); break;
     case Begin: mqi.MQBEGIN(hconn, NULL, cc, rc); break;
+    case BeginWithBadOptions: {
+        MQBO bo = {{'B', 'O', ' ', ' '}, 2, 0};
+        mqi.MQBEGIN(hconn, &bo, cc, rc);
+        break;
+    }
     case Commit: mqi.MQCMIT(hconn, cc, rc); break;
     case Back: mqi.MQBACK(hconn, cc, rc); break;
     case Status: mqi.MQSTAT(hconn, 1, buffer, cc, rc); break;
@@ -838,6 +886,151 @@ static void runCases(void)
     }
     /* Nothing refused took a message away or added one. */
     CHECK(inquireInteger(hconn, q1, MQIA_CURRENT_Q_DEPTH) == depth);
+    mqi.MQDISC(&hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+}
+
+/* Gets the next message of the handle with these options into text (64 bytes at most); its
+ * descriptor into md. */
+static void getText(MQHCONN hconn, MQHOBJ hobj, MQLONG options, MQMD* md, char* text,
+                    MQLONG expectedReason)
+{
+    MQGMO gmo = gmoDefault(options, MQMO_NONE);
+    MQLONG dataLength = 0, cc, rc;
+    *md = mdDefault();
+    mqi.MQGET(hconn, hobj, md, &gmo, 63, text, &dataLength, &cc, &rc);
+    CHECK_RESULT(cc, rc, expectedReason ? MQCC_FAILED : MQCC_OK, expectedReason);
+    text[cc == MQCC_FAILED ? 0 : dataLength] = '\0';
+}
+
+static void putWith(MQHCONN hconn, MQHOBJ hobj, const char* text, MQLONG options, MQHOBJ context,
+                    MQMD* md)
+{
+    MQPMO pmo = pmoDefault(options);
+    MQLONG cc, rc;
+    pmo.Context = context;
+    mqi.MQPUT(hconn, hobj, md, &pmo, (MQLONG)strlen(text), (void*)text, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+}
+
+/* A unit of work: its put unseen and its get given back by MQBACK, with BackoutCount 1; MQBEGIN,
+ * then a get and a put committed together; the queue manager's syncpoint attributes. */
+static void runUnitOfWork(void)
+{
+    MQLONG cc, rc;
+    MQCNO cno = cnoDefault();
+    MQHCONN hconn = 0;
+    mqi.MQCONNX("", &cno, &hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    MQOD od = odDefault("Q3");
+    MQHOBJ q3 = 0;
+    mqi.MQOPEN(hconn, &od, MQOO_INPUT_SHARED | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE, &q3, &cc,
+               &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+
+    MQMD md = mdDefault();
+    char text[64];
+    putWith(hconn, q3, "kept", MQPMO_NO_SYNCPOINT, 0, &md);
+    md = mdDefault();
+    putWith(hconn, q3, "dropped", MQPMO_SYNCPOINT, 0, &md);
+    CHECK(inquireInteger(hconn, q3, MQIA_CURRENT_Q_DEPTH) == 2); /* uncommitted puts count */
+    getText(hconn, q3, MQGMO_SYNCPOINT, &md, text, MQRC_NONE);
+    CHECK(strcmp(text, "kept") == 0);
+    CHECK(inquireInteger(hconn, q3, MQIA_CURRENT_Q_DEPTH) == 1); /* uncommitted gets do not */
+    mqi.MQBACK(hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    getText(hconn, q3, MQGMO_BROWSE_FIRST, &md, text, MQRC_NONE);
+    CHECK(strcmp(text, "kept") == 0 && md.BackoutCount == 1);
+    getText(hconn, q3, MQGMO_BROWSE_NEXT, &md, text, MQRC_NO_MSG_AVAILABLE);
+
+    MQBO bo = {{'B', 'O', ' ', ' '}, 1, 0};
+    mqi.MQBEGIN(hconn, &bo, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_WARNING, MQRC_NO_EXTERNAL_PARTICIPANTS);
+    getText(hconn, q3, MQGMO_SYNCPOINT, &md, text, MQRC_NONE);
+    md = mdDefault();
+    putWith(hconn, q3, "committed", MQPMO_SYNCPOINT, 0, &md);
+    mqi.MQCMIT(hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    getText(hconn, q3, MQGMO_NO_SYNCPOINT, &md, text, MQRC_NONE);
+    CHECK(strcmp(text, "committed") == 0 && md.BackoutCount == 0);
+    getText(hconn, q3, MQGMO_NO_SYNCPOINT, &md, text, MQRC_NO_MSG_AVAILABLE);
+
+    MQOD qmgrOd = odDefault("");
+    qmgrOd.ObjectType = MQOT_Q_MGR;
+    MQHOBJ qmgr = 0;
+    mqi.MQOPEN(hconn, &qmgrOd, MQOO_INQUIRE, &qmgr, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    CHECK(inquireInteger(hconn, qmgr, MQIA_SYNCPOINT) == MQSP_AVAILABLE);
+    CHECK(inquireInteger(hconn, qmgr, MQIA_MAX_UNCOMMITTED_MSGS) == 10000);
+    mqi.MQDISC(&hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+}
+
+static int sameContext(const MQMD* a, const MQMD* b, int origin)
+{
+    int identity = memcmp(a->UserIdentifier, b->UserIdentifier, 12) == 0 &&
+                   memcmp(a->AccountingToken, b->AccountingToken, 32) == 0 &&
+                   memcmp(a->ApplIdentityData, b->ApplIdentityData, 32) == 0;
+    if (!origin)
+        return identity;
+    return identity && a->PutApplType == b->PutApplType &&
+           memcmp(a->PutApplName, b->PutApplName, 28) == 0 &&
+           memcmp(a->PutDate, b->PutDate, 8) == 0 && memcmp(a->PutTime, b->PutTime, 8) == 0 &&
+           memcmp(a->ApplOriginData, b->ApplOriginData, 4) == 0;
+}
+
+/* Context set by one put, saved by the get of it, passed whole by MQPUT and its identity by
+ * MQPUT1, as a mover of messages keeps it. */
+static void runPassedContext(void)
+{
+    MQLONG cc, rc;
+    MQHCONN hconn = 0;
+    mqi.MQCONN("", &hconn, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    MQOD od = odDefault("Q3");
+    MQHOBJ setting = 0, saving = 0, passing = 0, plain = 0;
+    mqi.MQOPEN(hconn, &od, MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT, &setting, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    od = odDefault("Q3");
+    mqi.MQOPEN(hconn, &od, MQOO_INPUT_SHARED | MQOO_SAVE_ALL_CONTEXT, &saving, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    od = odDefault("Q3");
+    mqi.MQOPEN(hconn, &od, MQOO_OUTPUT | MQOO_PASS_ALL_CONTEXT, &passing, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    od = odDefault("Q3");
+    mqi.MQOPEN(hconn, &od, MQOO_INPUT_SHARED, &plain, &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+
+    MQMD original = mdDefault();
+    memcpy(original.UserIdentifier, "binding     ", 12);
+    memset(original.AccountingToken, 0x5A, 32);
+    memcpy(original.ApplIdentityData, "the identity                    ", 32);
+    original.PutApplType = 28;
+    memcpy(original.PutApplName, "the original application    ", 28);
+    memcpy(original.PutDate, "20240229", 8);
+    memcpy(original.PutTime, "23595999", 8);
+    memcpy(original.ApplOriginData, "orig", 4);
+    MQMD md = original;
+    putWith(hconn, setting, "set", MQPMO_SET_ALL_CONTEXT, 0, &md);
+    char text[64];
+    getText(hconn, saving, MQGMO_NO_SYNCPOINT, &md, text, MQRC_NONE);
+    CHECK(strcmp(text, "set") == 0 && sameContext(&md, &original, 1));
+
+    md = mdDefault();
+    putWith(hconn, passing, "passed", MQPMO_PASS_ALL_CONTEXT, saving, &md);
+    getText(hconn, plain, MQGMO_NO_SYNCPOINT, &md, text, MQRC_NONE);
+    CHECK(strcmp(text, "passed") == 0 && sameContext(&md, &original, 1));
+
+    /* MQPUT1 opens the queue with the open option its context option needs. */
+    od = odDefault("Q3");
+    md = mdDefault();
+    MQPMO pmo = pmoDefault(MQPMO_PASS_IDENTITY_CONTEXT);
+    pmo.Context = saving;
+    mqi.MQPUT1(hconn, &od, &md, &pmo, 3, "one", &cc, &rc);
+    CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
+    getText(hconn, plain, MQGMO_NO_SYNCPOINT, &md, text, MQRC_NONE);
+    CHECK(strcmp(text, "one") == 0 && sameContext(&md, &original, 0));
+    CHECK(memcmp(md.PutApplName, original.PutApplName, 28) != 0); /* its own origin */
     mqi.MQDISC(&hconn, &cc, &rc);
     CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
 }
@@ -927,13 +1120,16 @@ int main(int argc, char** argv)
     char store[sizeof folder + 16];
     snprintf(store, sizeof store, "%s/qmgr.db", folder);
     setenv("TWINFEED_QM_STORE", store, 1);
-    if (!defineQueue(argv[1], "Q1", "7") || !defineQueue(argv[1], "Q2", "5000")) {
+    if (!defineQueue(argv[1], "Q1", "7") || !defineQueue(argv[1], "Q2", "5000") ||
+        !defineQueue(argv[1], "Q3", "5000")) {
         fprintf(stderr, "the queues could not be defined with %s\n", argv[1]);
         ++failures;
     } else {
         runScenario();
         runVersion1();
         runCases();
+        runUnitOfWork();
+        runPassedContext();
         runFork();
     }
     nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);

@@ -119,6 +119,24 @@ public:
         m_mqi.MQCLOSE(hconn, &hobj, options, &result.compCode, &result.reason);
         return result;
     }
+    Result begin(mq::MQHCONN hconn, mq::MQBO* options = nullptr)
+    {
+        Result result;
+        m_mqi.MQBEGIN(hconn, options, &result.compCode, &result.reason);
+        return result;
+    }
+    Result commit(mq::MQHCONN hconn)
+    {
+        Result result;
+        m_mqi.MQCMIT(hconn, &result.compCode, &result.reason);
+        return result;
+    }
+    Result backOut(mq::MQHCONN hconn)
+    {
+        Result result;
+        m_mqi.MQBACK(hconn, &result.compCode, &result.reason);
+        return result;
+    }
 
     static constexpr Result ok = {mq::MQCC_OK, mq::MQRC_NONE};
     static constexpr Result failed(mq::MQLONG reason) { return {mq::MQCC_FAILED, reason}; }

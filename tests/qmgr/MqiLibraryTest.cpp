@@ -1,6 +1,9 @@
 // libtwinfeed_mqi: the embedded queue manager as an MQI library loaded at run time.
 
 #include "MqiFixture.h"
+#include "mq/LoadedMqi.h"
+
+#include <QFile>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -102,5 +105,70 @@ TEST_F(MqiLibraryTest, ExportsTheSixCallsOnTheSameStores)
     EXPECT_EQ(get(hconn, opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF), MQGMO_NO_WAIT, data), ok);
     EXPECT_EQ(data, "through the library");
 }
+
+// Through mq::LoadedMqi and mq::Mqi, as the relay will make them: the unit-of-work calls of
+// libtwinfeed_mqi and of the faulty library, which passes them through and fails those its
+// control file names.
+class LoadedUnitOfWorkTest : public MqiFixture, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadedUnitOfWorkTest, CommitsAndBacksOut)
+{
+    const QString faults = m_dir.filePath("faults");
+    qputenv("TWINFEED_FAULTS", faults.toUtf8());
+    std::unique_ptr<LoadedMqi> library = LoadedMqi::load(GetParam());
+    ASSERT_NE(library->entryPoints().MQCMIT, nullptr);
+    Mqi mqi(library->entryPoints());
+    MQHCONN hconn = 0;
+    Result result;
+    MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
+    mqi.MQCONN(name, &hconn, &result.compCode, &result.reason);
+    ASSERT_EQ(result, ok);
+    MQOD od = MQOD_DEFAULT;
+    od.ObjectName[0] = 'Q';
+    MQHOBJ hobj = 0;
+    mqi.MQOPEN(hconn, &od, MQOO_OUTPUT | MQOO_INPUT_SHARED, &hobj, &result.compCode,
+               &result.reason);
+    ASSERT_EQ(result, ok);
+    MQBO bo = MQBO_DEFAULT;
+    mqi.MQBEGIN(hconn, &bo, &result.compCode, &result.reason);
+    EXPECT_EQ(result, warning(MQRC_NO_EXTERNAL_PARTICIPANTS));
+    char text[] = "in a unit of work";
+    for (bool committed : {false, true}) {
+        MQMD md = MQMD_DEFAULT;
+        MQPMO pmo = MQPMO_DEFAULT;
+        pmo.Options = MQPMO_SYNCPOINT;
+        mqi.MQPUT(hconn, hobj, &md, &pmo, sizeof text - 1, text, &result.compCode, &result.reason);
+        ASSERT_EQ(result, ok);
+        if (committed)
+            mqi.MQCMIT(hconn, &result.compCode, &result.reason);
+        else
+            mqi.MQBACK(hconn, &result.compCode, &result.reason);
+        EXPECT_EQ(result, ok);
+    }
+    QFile control(faults);
+    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+    control.write("MQCMIT 2009 1\n");
+    control.close();
+    mqi.MQCMIT(hconn, &result.compCode, &result.reason);
+    EXPECT_EQ(result, GetParam() == std::string(TWINFEED_MQI_LIBRARY_FILE)
+                          ? ok
+                          : failed(MQRC_CONNECTION_BROKEN));
+    mqi.MQDISC(&hconn, &result.compCode, &result.reason);
+
+    std::string data;
+    hconn = connected();
+    MQHOBJ in = opened(hconn, "Q", MQOO_INPUT_SHARED);
+    EXPECT_EQ(get(hconn, in, MQGMO_NO_SYNCPOINT, data), ok);
+    EXPECT_EQ(data, text);
+    EXPECT_EQ(get(hconn, in, MQGMO_NO_SYNCPOINT, data), failed(MQRC_NO_MSG_AVAILABLE));
+    qunsetenv("TWINFEED_FAULTS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LoadedUnitOfWorkTest,
+                         testing::Values(TWINFEED_MQI_LIBRARY_FILE,
+                                         TWINFEED_FAULTY_MQI_LIBRARY_FILE),
+                         [](const auto& test) {
+                             return std::string(test.index == 0 ? "Embedded" : "Faulty");
+                         });
 
 } // namespace

@@ -265,9 +265,22 @@ const ReasonCase kCases[] = {
      MqiFixture::warning(MQRC_PRIORITY_EXCEEDS_MAXIMUM)},
     {"PutWithAnInvalidPersistence", [](MqiReasonTest& t) { return t.putWith(withPersistence(3)); },
      MqiFixture::failed(MQRC_PERSISTENCE_ERROR)},
-    {"PutInSyncpoint",
-     [](MqiReasonTest& t) { return t.putWith(MQMD_DEFAULT, withOptions(MQPMO_SYNCPOINT)); },
-     MqiFixture::failed(MQRC_SYNCPOINT_NOT_AVAILABLE)},
+    {"PutInSyncpointBeyondMaxUncommittedMsgs",
+     [](MqiReasonTest& t) {
+         t.m_admin.setMaxUncommittedMsgs(2);
+         MQHCONN hconn = t.connected();
+         MQHOBJ hobj = t.opened(hconn, "Q", MQOO_OUTPUT);
+         Result result;
+         for (int i = 0; i < 3; ++i)
+             result = t.put(hconn, hobj, "x", MQMD_DEFAULT, withOptions(MQPMO_SYNCPOINT));
+         return result;
+     },
+     MqiFixture::failed(MQRC_SYNCPOINT_LIMIT_REACHED)},
+    {"PutWithTwoContextOptions",
+     [](MqiReasonTest& t) {
+         return t.putWith(MQMD_DEFAULT, withOptions(MQPMO_NO_CONTEXT | MQPMO_DEFAULT_CONTEXT));
+     },
+     MqiFixture::failed(MQRC_OPTIONS_ERROR)},
     {"PutWithSyncpointAndNoSyncpoint",
      [](MqiReasonTest& t) {
          return t.putWith(MQMD_DEFAULT, withOptions(MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT));
@@ -349,8 +362,27 @@ const ReasonCase kCases[] = {
          return t.getHello(MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT, 100, MQOO_BROWSE);
      },
      MqiFixture::failed(MQRC_OPTIONS_ERROR)},
-    {"GetInSyncpoint", [](MqiReasonTest& t) { return t.getHello(MQGMO_SYNCPOINT, 100); },
-     MqiFixture::failed(MQRC_SYNCPOINT_NOT_AVAILABLE)},
+    {"BrowseInSyncpoint",
+     [](MqiReasonTest& t) {
+         return t.getHello(MQGMO_BROWSE_FIRST | MQGMO_SYNCPOINT, 100, MQOO_BROWSE);
+     },
+     MqiFixture::failed(MQRC_OPTIONS_ERROR)},
+    {"GetWithSyncpointAndSyncpointIfPersistent",
+     [](MqiReasonTest& t) {
+         return t.getHello(MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT, 100);
+     },
+     MqiFixture::failed(MQRC_OPTIONS_ERROR)},
+    {"GetInSyncpointBeyondMaxUncommittedMsgs",
+     [](MqiReasonTest& t) {
+         t.m_admin.setMaxUncommittedMsgs(1);
+         t.putAll("Q", {"one", "two"});
+         MQHCONN hconn = t.connected();
+         MQHOBJ hobj = t.opened(hconn, "Q", MQOO_INPUT_AS_Q_DEF);
+         std::string data;
+         t.get(hconn, hobj, MQGMO_SYNCPOINT, data);
+         return t.get(hconn, hobj, MQGMO_SYNCPOINT, data);
+     },
+     MqiFixture::failed(MQRC_SYNCPOINT_LIMIT_REACHED)},
     {"GetWithAHandleOfAnotherConnection",
      [](MqiReasonTest& t) {
          MQHOBJ hobj = t.opened(t.otherConnection(), "Q", MQOO_INPUT_AS_Q_DEF);
@@ -358,6 +390,41 @@ const ReasonCase kCases[] = {
          return t.get(t.connected(), hobj, MQGMO_NO_WAIT, data);
      },
      MqiFixture::failed(MQRC_HOBJ_ERROR)},
+    // MQBEGIN, MQCMIT, MQBACK
+    {"BeginWithNoOtherResourceManager",
+     [](MqiReasonTest& t) { return t.begin(t.connected()); },
+     MqiFixture::warning(MQRC_NO_EXTERNAL_PARTICIPANTS)},
+    {"BeginWithBadBeginOptions",
+     [](MqiReasonTest& t) {
+         MQBO options = MQBO_DEFAULT;
+         options.Options = 1;
+         return t.begin(t.connected(), &options);
+     },
+     MqiFixture::failed(MQRC_BO_ERROR)},
+    {"BeginWhileAUnitOfWorkIsOpen",
+     [](MqiReasonTest& t) {
+         MQHCONN hconn = t.connected();
+         t.put(hconn, t.opened(hconn, "Q", MQOO_OUTPUT), "x", MQMD_DEFAULT,
+               withOptions(MQPMO_SYNCPOINT));
+         return t.begin(hconn);
+     },
+     MqiFixture::failed(MQRC_UOW_IN_PROGRESS)},
+    {"CommitWithNoWork", [](MqiReasonTest& t) { return t.commit(t.connected()); },
+     MqiFixture::ok},
+    {"BackOutWithNoWork", [](MqiReasonTest& t) { return t.backOut(t.connected()); },
+     MqiFixture::ok},
+    {"CommitAfterAStopBackedTheWorkOut",
+     [](MqiReasonTest& t) {
+         MQHCONN hconn = t.connected();
+         t.put(hconn, t.opened(hconn, "Q", MQOO_OUTPUT), "x", MQMD_DEFAULT,
+               withOptions(MQPMO_SYNCPOINT));
+         t.m_admin.stopQueueManager();
+         t.m_admin.startQueueManager();
+         return t.commit(hconn);
+     },
+     MqiFixture::failed(MQRC_BACKED_OUT)},
+    {"CommitOnAHandleNeverIssued", [](MqiReasonTest& t) { return t.commit(12345); },
+     MqiFixture::failed(MQRC_HCONN_ERROR)},
     // MQCLOSE
     {"CloseTwice",
      [](MqiReasonTest& t) {

@@ -2,7 +2,7 @@
 // what other processes change: their delete, stop and start are seen by the next call here.
 
 #include "MqiFixture.h"
-#include "qmgr/InputLock.h"
+#include "qmgr/LockFile.h"
 #include "qmgr/StoreFile.h"
 
 #include <QDir>

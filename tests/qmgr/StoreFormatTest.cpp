@@ -1,5 +1,5 @@
 // The store's format: message ids that are never given twice and follow the put order, MsgIds
-// found whoever made them, and a store of the first format opened with all its messages.
+// found whoever made them, and stores of the earlier formats opened with all their messages.
 
 #include "MqiFixture.h"
 
@@ -91,13 +91,18 @@ TEST_F(StoreFormatTest, AGivenMsgIdThatTheQueueManagerMadeFindsBothMessagesInOrd
     EXPECT_EQ(browseAll("Q"), std::vector<std::string>{"given"});
 }
 
-TEST_F(StoreFormatTest, AStoreOfTheFirstFormatKeepsItsMessages)
+// Stores of the earlier formats, each made by the program of its time: SRC holds "second" and
+// "third", T1 (priority 3) "high one"; ids 1 ("first", got) and 5 and 6
+// (on a queue deleted since) are gone. Opened, they take the current format, keep their messages
+// and their order, give no id twice, and hold units of work.
+class EarlierFormatTest : public StoreFormatTest, public testing::WithParamInterface<const char*> {
+};
+
+TEST_P(EarlierFormatTest, KeepsItsMessagesInTheCurrentFormat)
 {
-    // Made by the first format: SRC holds "second" and "third", T1 (priority 3) "high one";
-    // ids 1 ("first", got) and 5 and 6 (on a queue deleted since) are gone.
-    std::string path = m_dir.filePath("first-format.db").toStdString();
-    ASSERT_TRUE(
-        QFile::copy(TWINFEED_TEST_DATA "/store_autoincrement.db", QString::fromStdString(path)));
+    std::string path = m_dir.filePath("earlier.db").toStdString();
+    ASSERT_TRUE(QFile::copy(QString(TWINFEED_TEST_DATA "/") + GetParam(),
+                            QString::fromStdString(path)));
     QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner);
     qputenv("TWINFEED_QM_STORE", QByteArray::fromStdString(path));
     qmgr::QueueAdmin admin(path);
@@ -107,6 +112,7 @@ TEST_F(StoreFormatTest, AStoreOfTheFirstFormatKeepsItsMessages)
     ASSERT_EQ(queues.size(), 2u);
     EXPECT_EQ(queues[0].name, "SRC");
     EXPECT_EQ(queues[0].depth, 2);
+    EXPECT_EQ(queues[0].uncommittedPuts + queues[0].uncommittedGets, 0);
     EXPECT_EQ(queues[1].attributes.defPriority, 3);
 
     std::vector<MQMD> mds;
@@ -120,14 +126,30 @@ TEST_F(StoreFormatTest, AStoreOfTheFirstFormatKeepsItsMessages)
     EXPECT_EQ(browseAll("SRC"), std::vector<std::string>{"second"});
     EXPECT_EQ(browseAll("T1"), std::vector<std::string>{"high one"});
 
+    MQHCONN hconn = connected();
+    MQHOBJ t1 = opened(hconn, "T1", MQOO_INPUT_AS_Q_DEF);
+    std::string data;
+    ASSERT_EQ(get(hconn, t1, MQGMO_SYNCPOINT, data), ok);
+    EXPECT_EQ(backOut(hconn), ok);
+    ASSERT_EQ(get(hconn, t1, MQGMO_NO_SYNCPOINT, data), ok);
+    EXPECT_EQ(data, "high one");
+    EXPECT_EQ(m_lastGet.BackoutCount, 1);
+    disconnect(hconn);
+
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* version = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
     sqlite3_finalize(version);
     sqlite3_close(db);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierFormatTest,
+                         testing::Values("store_autoincrement.db", "store_format1.db"),
+                         [](const auto& test) {
+                             return std::string(test.index == 0 ? "First" : "Second");
+                         });
 
 } // namespace

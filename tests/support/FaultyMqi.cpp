@@ -1,12 +1,13 @@
 // libtwinfeed_faulty_mqi: an MQI library for tests that behaves as a real queue manager's library
-// does where the embedded queue manager is kinder. It forwards the six calls to the embedded
-// queue manager and
+// does where the embedded queue manager is kinder. It forwards the six calls and the
+// unit-of-work calls to the embedded queue manager and
 //   - leaves MQHC_UNUSABLE_HCONN (-1) in Hconn after any failed MQCONN, as real libraries do;
 //   - fails the calls that the control file names, as a real queue manager can.
 //
 // The control file is named by TWINFEED_FAULTS and read at every call; each line is a rule
 //   CALL REASON COUNT [SKIP]
-// CALL is MQCONN, MQOPEN, MQGET, BROWSE (an MQGET that browses), MQPUT, MQCLOSE or MQDISC. The
+// CALL is MQCONN, MQOPEN, MQGET, BROWSE (an MQGET that browses), MQPUT, MQCLOSE, MQDISC, MQBEGIN,
+// MQCMIT or MQBACK. The
 // rule lets SKIP matching calls through, then fails the next COUNT of them with REASON; the
 // library writes the counts that remain back into the file. A failed MQCONN leaves -1. Reason
 // 2009 (MQRC_CONNECTION_BROKEN) breaks the call's connection: every later call on it fails with
@@ -182,4 +183,23 @@ extern "C" TWINFEED_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG
     }
     if (!failed("MQDISC", *Hconn, CompCode, Reason))
         embedded().MQDISC(Hconn, CompCode, Reason);
+}
+
+extern "C" TWINFEED_EXPORT void MQBEGIN(MQHCONN Hconn, PMQVOID BeginOptions, PMQLONG CompCode,
+                                        PMQLONG Reason)
+{
+    if (!failed("MQBEGIN", Hconn, CompCode, Reason))
+        embedded().MQBEGIN(Hconn, BeginOptions, CompCode, Reason);
+}
+
+extern "C" TWINFEED_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    if (!failed("MQCMIT", Hconn, CompCode, Reason))
+        embedded().MQCMIT(Hconn, CompCode, Reason);
+}
+
+extern "C" TWINFEED_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
+{
+    if (!failed("MQBACK", Hconn, CompCode, Reason))
+        embedded().MQBACK(Hconn, CompCode, Reason);
 }

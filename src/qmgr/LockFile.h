@@ -11,7 +11,8 @@
 namespace qmgr {
 
 // The file beside a store that its processes share: "<store>-input-locks". Its byte at offset
-// queueId is locked by the input handles of that queue (see InputLock); its first 16 bytes are
+// queueId is locked by the input handles of that queue, its byte at unitOfWorkByte(id) by the
+// unit of work of that id while its owner lives (see ByteLock); its first 16 bytes are
 // mapped into memory: the first 8 count the changes to the queue definitions and the queue
 // manager's state, so that a process knows without reading the store whether what it keeps of
 // them is still right, the next 8 hold the id of the process in a write transaction, so that a
@@ -21,6 +22,9 @@ namespace qmgr {
 // process; thread-safe.
 class LockFile {
 public:
+    // The byte a unit of work's owner holds locked: far beyond any queue's id.
+    static constexpr std::int64_t unitOfWorkByte(std::int64_t id) { return (1LL << 40) + id; }
+
     // Throws StoreError, saying why, when the file cannot be opened or is refused.
     LockFile(const std::string& storePath, unsigned mode);
     ~LockFile();
@@ -66,35 +70,6 @@ private:
     std::optional<Descriptor> m_changing; // holds the lock on byte 0 during a change
     std::mutex m_mutex;
     std::vector<Descriptor> m_spare;
-};
-
-// Input exclusivity between handles of any process: an input handle holds a lock on one byte
-// (the queue's id) of the store's LockFile, shared for MQOO_INPUT_SHARED and exclusive for
-// MQOO_INPUT_EXCLUSIVE. Each handle locks through a descriptor of its own: the locks belong to
-// the open file, so two handles of one process conflict as two processes do, and a killed
-// process leaves none.
-class InputLock {
-public:
-    using Mode = platform::LockMode;
-
-    InputLock() = default;
-    InputLock(InputLock&& other) noexcept;
-    InputLock& operator=(InputLock&& other) noexcept;
-    ~InputLock();
-
-    // False when another handle holds a conflicting lock. Throws StoreError when the lock file
-    // cannot be opened. The file outlives the lock.
-    bool acquire(LockFile& file, std::int64_t queueId, Mode mode);
-    // In a process made by fork(): the descriptor, which shares its lock with the parent's, is
-    // closed without unlocking, so the parent keeps the lock.
-    void abandon() noexcept;
-
-private:
-    void release() noexcept;
-
-    LockFile* m_file = nullptr;
-    LockFile::Descriptor m_descriptor{};
-    std::int64_t m_queueId = 0;
 };
 
 } // namespace qmgr

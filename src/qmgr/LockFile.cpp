@@ -1,4 +1,4 @@
-#include "qmgr/InputLock.h"
+#include "qmgr/LockFile.h"
 
 #include "platform/ProcessIdentity.h"
 #include "platform/SharedCounter.h"
@@ -7,7 +7,6 @@
 #include <atomic>
 #include <sqlite3.h>
 #include <system_error>
-#include <utility>
 
 namespace qmgr {
 
@@ -179,61 +178,6 @@ void LockFile::giveBack(Descriptor descriptor)
         }
     }
     platform::closeLockFile(descriptor);
-}
-
-InputLock::InputLock(InputLock&& other) noexcept
-    : m_file(std::exchange(other.m_file, nullptr)), m_descriptor(other.m_descriptor),
-      m_queueId(other.m_queueId)
-{
-}
-
-InputLock& InputLock::operator=(InputLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_file = std::exchange(other.m_file, nullptr);
-        m_descriptor = other.m_descriptor;
-        m_queueId = other.m_queueId;
-    }
-    return *this;
-}
-
-InputLock::~InputLock()
-{
-    release();
-}
-
-void InputLock::release() noexcept
-{
-    if (!m_file)
-        return;
-    // A descriptor that might still hold the lock is closed, which releases it.
-    if (platform::unlockByte(m_descriptor, m_queueId))
-        m_file->giveBack(m_descriptor);
-    else
-        platform::closeLockFile(m_descriptor);
-    m_file = nullptr;
-}
-
-void InputLock::abandon() noexcept
-{
-    if (m_file)
-        platform::closeLockFile(m_descriptor);
-    m_file = nullptr;
-}
-
-bool InputLock::acquire(LockFile& file, std::int64_t queueId, Mode mode)
-{
-    release();
-    LockFile::Descriptor descriptor = file.take();
-    if (!platform::lockByte(descriptor, queueId, mode)) {
-        file.giveBack(descriptor);
-        return false;
-    }
-    m_file = &file;
-    m_descriptor = descriptor;
-    m_queueId = queueId;
-    return true;
 }
 
 } // namespace qmgr
