@@ -2,10 +2,10 @@
 // called in a loop, then the relay driven by its own 1 ms timer beside an empty timer of the same
 // kind, whose rate is the most that any work on the timer could reach.
 
-#include "engine/Clock.h"
 #include "engine/Relay.h"
 #include "engine/RelayDefaults.h"
 #include "engine/RelayPanel.h"
+#include "engine/SystemClock.h"
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
@@ -25,17 +25,15 @@
 
 namespace {
 
-using engine::Display;
 using engine::Field;
-using engine::HeaderField;
 using engine::Timer;
 
 constexpr int kMessages = 10000;
 constexpr int kTimerInterval = 1;
 const QByteArray kPayload(100, 'p');
 
-// The window as far as a run needs it: the fields the steps read, the texts they show kept as a
-// window keeps them, and the monitoring timer as a real timer.
+// The window as far as a run needs it: the fields the steps read, the values they show kept as a
+// window keeps them until it draws them, and the monitoring timer as a real timer.
 class BenchPanel final : public engine::RelayPanel {
 public:
     explicit BenchPanel(const QString& folder)
@@ -51,8 +49,17 @@ public:
     QString field(Field field) const override { return m_fields.value(field); }
     void setField(Field field, const QString& text) override { m_fields[field] = text; }
     bool auxiliaryDisconnect() const override { return false; }
-    void showText(Display display, const QString& text) override { m_displays[display] = text; }
-    void showHeader(HeaderField field, const QString& text) override { m_header[field] = text; }
+    void showResult(const std::optional<engine::CallResult>& result) override { m_result = result; }
+    void showAlert(const std::optional<engine::StampedNotice>& alert) override { m_alert = alert; }
+    void showCount(mq::MQLONG count) override { m_count = count; }
+    void showState(const std::optional<engine::StampedNotice>& state) override { m_state = state; }
+    void showMessage(const mq::MQMD& md, QByteArrayView data, mq::MQLONG length) override
+    {
+        m_md = md;
+        m_data = data.toByteArray();
+        m_length = length;
+    }
+    void clearHeader() override {}
     void setEnabled(engine::Command, bool) override {}
     void setInterval(Timer timer, int milliseconds) override
     {
@@ -70,8 +77,13 @@ public:
 
 private:
     QMap<Field, QString> m_fields;
-    QMap<Display, QString> m_displays;
-    QMap<HeaderField, QString> m_header;
+    std::optional<engine::CallResult> m_result;
+    std::optional<engine::StampedNotice> m_alert;
+    mq::MQLONG m_count = 0;
+    std::optional<engine::StampedNotice> m_state;
+    mq::MQMD m_md = mq::MQMD_DEFAULT;
+    QByteArray m_data;
+    mq::MQLONG m_length = 0;
     QTimer m_monitoringTimer;
 };
 

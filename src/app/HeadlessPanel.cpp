@@ -2,6 +2,7 @@
 
 #include "app/Console.h"
 #include "engine/HostText.h"
+#include "engine/PanelText.h"
 #include "engine/RelayDefaults.h"
 
 #include <QTimer>
@@ -11,6 +12,8 @@ namespace app {
 using engine::Command;
 using engine::Display;
 using engine::Field;
+using engine::Notice;
+using engine::StampedNotice;
 using engine::Timer;
 
 namespace {
@@ -26,20 +29,6 @@ QTimer* timer(QObject* parent, int interval, std::function<void()>& expired)
             expired();
     });
     return timer;
-}
-
-// The engine's alerts are a fixed text ending in "bad " and the time; the state line "All good "
-// and the count "Message N " are not alerts.
-bool isAlert(const QString& text)
-{
-    return !text.startsWith(QLatin1String("All good ")) &&
-           !text.startsWith(QLatin1String("Message N "));
-}
-
-QString withoutTime(const QString& alert)
-{
-    const qsizetype bad = alert.indexOf(QLatin1String(" bad "));
-    return bad < 0 ? alert : alert.left(bad + 4);
 }
 
 } // namespace
@@ -68,53 +57,62 @@ bool HeadlessPanel::auxiliaryDisconnect() const
     return false; // "auxiliary disconnect" has no option: both targets, with logging
 }
 
-void HeadlessPanel::showText(Display display, const QString& text)
+void HeadlessPanel::showResult(const std::optional<engine::CallResult>& result)
 {
-    switch (display) {
-    case Display::StateLine:
-        if (text.startsWith(QLatin1String("All good ")))
-            ++m_relayed;
-        [[fallthrough]];
-    case Display::AlertLine: alert(display, text); break;
-    case Display::LastCallResult:
-        if (!text.isEmpty() && !text.contains(QLatin1String("CompCode =  0,")))
-            m_failedResult = text;
-        break;
-    case Display::MessageData:
-    case Display::MessageLength: break;
-    }
+    if (result && result->compCode != mq::MQCC_OK)
+        m_failedResult = result;
 }
 
-void HeadlessPanel::alert(Display line, const QString& text)
+void HeadlessPanel::showAlert(const std::optional<StampedNotice>& alert)
 {
-    // A tick empties the alert line before its puts, so only a text that is no alert ends one
+    this->alert(Display::AlertLine, alert);
+}
+
+void HeadlessPanel::showCount(mq::MQLONG)
+{
+    m_lastAlert.erase(Display::AlertLine);
+}
+
+void HeadlessPanel::showState(const std::optional<StampedNotice>& state)
+{
+    if (state && state->notice == Notice::AllGood)
+        ++m_relayed;
+    alert(Display::StateLine, state);
+}
+
+void HeadlessPanel::showMessage(const mq::MQMD&, QByteArrayView, mq::MQLONG) {}
+
+void HeadlessPanel::clearHeader() {}
+
+void HeadlessPanel::alert(Display line, const std::optional<StampedNotice>& alert)
+{
+    // A tick empties the alert line before its puts, so only a notice that is no alert ends one
     // that stands.
-    if (text.isEmpty())
+    if (!alert)
         return;
-    if (!isAlert(text)) {
+    if (alert->notice == Notice::AllGood) {
         m_lastAlert.erase(line);
         return;
     }
     // Written once while the engine repeats it tick after tick, and once for target 1's failures,
     // which go to both lines at once.
-    QString& last = m_lastAlert[line];
-    const bool repeated = last == withoutTime(text);
-    last = withoutTime(text);
-    if (repeated || text == m_lastWritten)
+    const auto last = m_lastAlert.find(line);
+    const bool repeated = last != m_lastAlert.end() && last->second == alert->notice;
+    m_lastAlert[line] = alert->notice;
+    if (repeated ||
+        (m_lastWritten && m_lastWritten->notice == alert->notice && m_lastWritten->at == alert->at))
         return;
-    m_lastWritten = text;
-    printLine(stderr, engine::toHostBytes(text));
+    m_lastWritten = alert;
+    printLine(stderr, engine::toHostBytes(engine::noticeLine(*alert)));
 }
-
-void HeadlessPanel::showHeader(engine::HeaderField, const QString&) {}
 
 void HeadlessPanel::setEnabled(Command command, bool enabled)
 {
     // Each Start reports afresh.
     if (command == Command::Stop && enabled) {
-        m_failedResult.clear();
+        m_failedResult.reset();
         m_lastAlert.clear();
-        m_lastWritten.clear();
+        m_lastWritten.reset();
     }
 }
 

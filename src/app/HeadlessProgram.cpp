@@ -8,9 +8,10 @@
 #include "app/Restarter.h"
 #include "app/StartUp.h"
 #include "app/TerminationSignals.h"
-#include "engine/Clock.h"
 #include "engine/HostText.h"
+#include "engine/PanelText.h"
 #include "engine/Relay.h"
+#include "engine/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,8 +87,8 @@ int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::M
     });
     QObject::connect(&restarter, &Restarter::stopped, &application, [&](bool fault) {
         reportClearProblem();
-        if (!panel.lastFailedResult().isEmpty())
-            printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
+        if (const std::optional<engine::CallResult>& failed = panel.lastFailedResult())
+            printLine(stderr, "API RC: " + engine::resultText(*failed).toLatin1());
         if (const std::optional<QString>& problem = relay.state().logProblem)
             printLine(stderr, logProblem(relay.state().LogPath, *problem));
         if (!fault)

@@ -31,11 +31,6 @@ constexpr MQLONG kGetWaitInterval = 1000;
 // once, but not without end.
 constexpr int kBrowseGrowths = 3;
 
-template <std::size_t N> QString fieldText(const MQCHAR (&field)[N])
-{
-    return fromHostBytes(QByteArray(field, N));
-}
-
 template <std::size_t N> QByteArray fieldBytes(const MQCHAR (&field)[N])
 {
     return QByteArray(field, N);
@@ -74,30 +69,31 @@ struct Relay::Target {
 
     Kind kind;
     Field queue;
-    const char* connectAlert;
+    Notice connectAlert;
     const char* hint;
-    const char* notOk;
-    const char* putFailed;
+    Notice notOk;
+    Notice putFailed;
 };
 
 const Relay::Target Relay::kTarget1{
     Target::Kind::Basic,
     Field::Target1Queue,
-    "OpenTarget1 bad ",
+    Notice::OpenTarget1Bad,
     "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
-    "Target1 bad ",
-    "Basic put bad "};
+    Notice::Target1Bad,
+    Notice::BasicPutBad};
 
 const Relay::Target Relay::kTarget2{
     Target::Kind::Additional,
     Field::Target2Queue,
-    "OpenTarget2 bad ",
+    Notice::OpenTarget2Bad,
     "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
-    "Target2 bad ",
-    "Additional put bad "};
+    Notice::Target2Bad,
+    Notice::AdditionalPutBad};
 
 Relay::Relay(RelayPanel& panel, const Mqi& mqi, const Clock& clock)
     : m_panel(panel), m_mqi(mqi), m_clock(clock),
+      m_log([&clock] { return clock.now().toSecsSinceEpoch(); }),
       m_dailyClear(std::make_unique<DailyClear>(static_cast<ClearSteps&>(*this), m_panel, m_clock))
 {
 }
@@ -133,13 +129,12 @@ void Relay::start()
     m_state.BasicPutFailed = false;
     m_state.logProblem.reset();
     m_state.clearProblem.clear();
-    showAlert(QString());
-    m_panel.showText(Display::StateLine, QString());
+    showAlert(std::nullopt);
+    m_panel.showState(std::nullopt);
     m_state.runState = RunState::Empty;
     m_state.DataLength = 0;
     m_state.MessageCount = 0;
-    for (HeaderField field : kHeaderFields)
-        m_panel.showHeader(field, QString());
+    m_panel.clearHeader();
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     if (m_state.runState == RunState::NO) {
@@ -151,7 +146,7 @@ void Relay::start()
     const std::optional<int> interval =
         monitoringInterval(toHostBytes(m_panel.field(Field::MonitoringInterval)));
     if (!interval)
-        return startFailed("Monitoring interval bad ", StopLine::Skip);
+        return startFailed(Notice::MonitoringIntervalBad, StopLine::Skip);
 
     const bool logging = !m_panel.auxiliaryDisconnect();
     const QByteArray startLine =
@@ -160,12 +155,12 @@ void Relay::start()
     if (const auto appended = files::ActivityLog::appendLine(m_state.LogPath, startLine);
         !appended) {
         m_state.logProblem = appended.openProblem;
-        return startFailed("Log file bad ", StopLine::Skip);
+        return startFailed(Notice::LogFileBad, StopLine::Skip);
     }
     if (logging) {
         if (const auto opened = m_log.open(m_state.LogPath); !opened) {
             m_state.logProblem = opened.openProblem;
-            return startFailed("Log file bad ", StopLine::Write);
+            return startFailed(Notice::LogFileBad, StopLine::Write);
         }
     }
 
@@ -176,7 +171,7 @@ void Relay::start()
 }
 
 // Stop first, then the alert, so that it is the alert that stays on show.
-void Relay::startFailed(const char* alert, StopLine stopLine)
+void Relay::startFailed(Notice alert, StopLine stopLine)
 {
     stop(stopLine);
     showAlert(stamped(alert));
@@ -229,18 +224,18 @@ void Relay::monitoringTick()
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     // A message of 0 bytes is a message too: what counts is that the browse found one.
-    if (GetSourceMessage() == MQCC_FAILED)
+    if (GetSourceMessage().compCode == MQCC_FAILED)
         return;
 
-    showAlert(QString());
+    showAlert(std::nullopt);
     const bool basicPutMade = PutToTarget(kTarget1);
     if (!m_panel.auxiliaryDisconnect())
         PutToTarget(kTarget2);
     if (m_state.BasicPutFailed) {
-        m_panel.showText(Display::StateLine, stamped("Basic put bad "));
+        m_panel.showState(stamped(Notice::BasicPutBad, m_state.basicPutResult));
         stop();
         // The reason that stopped the relay (2030: longer than target 1 takes) stays on show.
-        m_panel.showText(Display::LastCallResult, m_state.basicPutResult);
+        m_panel.showResult(m_state.basicPutResult);
         return;
     }
     if (!basicPutMade) {
@@ -254,18 +249,18 @@ void Relay::monitoringTick()
         logMessage();
 
     m_state.GetMode = RelayState::kRemove;
-    if (GetSourceMessage() == MQCC_FAILED) {
+    if (const CallResult got = GetSourceMessage(); got.compCode == MQCC_FAILED) {
         // Nothing was removed: the message, if it is still there, is relayed again later.
-        m_panel.showText(Display::StateLine, QString());
-        showAlert(stamped("Source get bad "));
+        m_panel.showState(std::nullopt);
+        showAlert(stamped(Notice::SourceGetBad, got));
         return;
     }
-    m_panel.showText(Display::StateLine, stamped("All good "));
+    m_panel.showState(stamped(Notice::AllGood));
     if (m_state.MessageCount < std::numeric_limits<MQLONG>::max())
         ++m_state.MessageCount;
     // The count, unless a step since the browse put up an alert.
-    if (m_state.alertLine.isEmpty())
-        showAlert(QStringLiteral("Message N ") + numberText(m_state.MessageCount));
+    if (!m_state.alert)
+        m_panel.showCount(m_state.MessageCount);
 }
 
 void Relay::clearTick()
@@ -289,7 +284,7 @@ void Relay::clearTimerExpired()
 void Relay::OpenSourceQueue()
 {
     m_state.LogPath = m_panel.field(Field::LogPath);
-    connectIfNeeded("QM MQCONN bad ");
+    connectIfNeeded(Notice::QmConnectBad);
     if (m_state.Hconn == 0)
         return;
 
@@ -317,7 +312,7 @@ void Relay::OpenSourceQueue()
     m_state.runState = RunState::NO;
 }
 
-MQLONG Relay::GetSourceMessage()
+CallResult Relay::GetSourceMessage()
 {
     OpenSourceQueue();
     const bool browsing = m_state.GetMode == RelayState::kBrowse;
@@ -343,24 +338,27 @@ MQLONG Relay::GetSourceMessage()
     if (compCode != MQCC_FAILED) {
         if (browsing)
             m_browsed = md;
-        showMessage(md);
+        // At most the first kBufferSize bytes of a longer message.
+        const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
+        m_panel.showMessage(md, QByteArrayView(m_state.Buffer).first(shown), m_state.DataLength);
     }
     CloseSourceAndDisconnect();
-    return compCode;
+    return {MqiCall::MQGET, compCode, reason};
 }
 
 void Relay::CloseSourceAndDisconnect()
 {
-    m_panel.showText(Display::LastCallResult, QString());
+    m_panel.showResult(std::nullopt);
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
+    MqiCall last = MqiCall::MQDISC;
     if (m_state.Hobj > 0) {
         m_mqi.MQCLOSE(m_state.Hconn, &m_state.Hobj, MQCO_NONE, &compCode, &reason);
-        showResult(MqiCall::MQCLOSE, compCode, reason);
+        showResult(last = MqiCall::MQCLOSE, compCode, reason);
     }
     if (m_state.Hconn > 0) {
         m_mqi.MQDISC(&m_state.Hconn, &compCode, &reason);
-        showResult(MqiCall::MQDISC, compCode, reason);
+        showResult(last = MqiCall::MQDISC, compCode, reason);
         // Whatever the disconnect answered (a broken connection gives 2009), the connection and
         // its handles are done with: left above 0, they would keep the next step from connecting.
         if (m_state.Hconn > 0)
@@ -369,7 +367,7 @@ void Relay::CloseSourceAndDisconnect()
             m_state.Hobj = MQHO_UNUSABLE_HOBJ;
     }
     if (compCode != MQCC_OK)
-        showAlert(stamped("QM MQCONN bad "));
+        showAlert(stamped(Notice::QmConnectBad, CallResult{last, compCode, reason}));
 }
 
 bool Relay::PutToTarget(const Target& target)
@@ -397,8 +395,11 @@ bool Relay::PutToTarget(const Target& target)
         m_state.runState = RunState::NO;
     }
     if (m_state.runState != RunState::OK) {
-        const QString line = stamped(target.notOk);
-        m_panel.showText(Display::StateLine, line);
+        const StampedNotice line = stamped(
+            target.notOk, compCode == MQCC_OK
+                              ? std::nullopt
+                              : std::optional(CallResult{MqiCall::MQOPEN, compCode, reason}));
+        m_panel.showState(line);
         showAlert(line);
         return false;
     }
@@ -412,11 +413,12 @@ bool Relay::PutToTarget(const Target& target)
     if (compCode == MQCC_OK)
         return true;
 
-    const QString line = stamped(target.putFailed);
+    const StampedNotice line =
+        stamped(target.putFailed, CallResult{MqiCall::MQPUT, compCode, reason});
     if (target.kind == Target::Kind::Basic) {
-        m_state.basicPutResult = apiResultLine(MqiCall::MQPUT, compCode, reason);
+        m_state.basicPutResult = line.cause;
         m_state.BasicPutFailed = true;
-        m_panel.showText(Display::StateLine, line);
+        m_panel.showState(line);
     }
     showAlert(line);
     return false;
@@ -424,7 +426,7 @@ bool Relay::PutToTarget(const Target& target)
 
 void Relay::PurgeTarget2()
 {
-    connectIfNeeded("OpenTarget2 bad ");
+    connectIfNeeded(Notice::OpenTarget2Bad);
     if (m_state.Hconn == 0)
         return;
 
@@ -452,11 +454,11 @@ void Relay::PurgeTarget2()
 
 // Start empties the alert line, so the clear's alert goes up after it. A Start that failed keeps
 // its own alert there, and the clear's goes to the state line, which that Start left empty.
-void Relay::showClearAlert(const QString& alert, const QString& reason)
+void Relay::showClearAlert(const StampedNotice& alert)
 {
-    m_state.clearProblem = reason;
-    if (m_state.runState == RunState::NO && !m_state.alertLine.isEmpty())
-        m_panel.showText(Display::StateLine, alert);
+    m_state.clearProblem = alert.problem;
+    if (m_state.runState == RunState::NO && m_state.alert)
+        m_panel.showState(alert);
     else
         showAlert(alert);
 }
@@ -468,7 +470,7 @@ void Relay::disarmTimers()
 }
 
 // Connects when there is no connection; the alert goes up when MQCONN fails.
-void Relay::connectIfNeeded(const char* alert)
+void Relay::connectIfNeeded(Notice alert)
 {
     if (m_state.Hconn > 0)
         return;
@@ -482,13 +484,15 @@ void Relay::connectIfNeeded(const char* alert)
     if (compCode == MQCC_FAILED || m_state.Hconn <= 0)
         m_state.Hconn = 0;
     if (compCode == MQCC_FAILED)
-        showAlert(stamped(alert));
+        showAlert(stamped(alert, CallResult{MqiCall::MQCONN, compCode, reason}));
 }
 
 void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG& compCode,
                           MQLONG& reason)
 {
-    m_state.Buffer.fill(' ', bufferLength);
+    // No fill: the get writes the bytes it reports, and nothing reads beyond DataLength.
+    if (m_state.Buffer.size() != bufferLength)
+        m_state.Buffer.resize(bufferLength);
     m_state.DataLength = 0;
     MQGMO gmo = MQGMO_DEFAULT;
     gmo.Options = options;
@@ -499,36 +503,15 @@ void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG&
                 &m_state.DataLength, &compCode, &reason);
 }
 
-void Relay::showAlert(const QString& text)
+void Relay::showAlert(const std::optional<StampedNotice>& alert)
 {
-    m_state.alertLine = text;
-    m_panel.showText(Display::AlertLine, text);
+    m_state.alert = alert;
+    m_panel.showAlert(alert);
 }
 
 void Relay::showResult(MqiCall call, MQLONG compCode, MQLONG reason)
 {
-    m_panel.showText(Display::LastCallResult, apiResultLine(call, compCode, reason));
-}
-
-void Relay::showMessage(const MQMD& md)
-{
-    m_panel.showHeader(HeaderField::CodedCharSetId, numberText(md.CodedCharSetId));
-    m_panel.showHeader(HeaderField::Format, fieldText(md.Format));
-    m_panel.showHeader(HeaderField::Priority, numberText(md.Priority));
-    m_panel.showHeader(HeaderField::Persistence, numberText(md.Persistence));
-    m_panel.showHeader(HeaderField::ReplyToQMgr, fieldText(md.ReplyToQMgr));
-    m_panel.showHeader(HeaderField::UserIdentifier, fieldText(md.UserIdentifier));
-    m_panel.showHeader(HeaderField::PutApplName, fieldText(md.PutApplName));
-    m_panel.showHeader(HeaderField::PutDate, fieldText(md.PutDate));
-    m_panel.showHeader(HeaderField::PutTime, fieldText(md.PutTime));
-    m_panel.showText(Display::MessageData, QString());
-    // At most the first kBufferSize bytes of a longer message; beyond the data, Buffer holds only
-    // the blanks that it was filled with before the get. Only blanks are trimmed, not the other
-    // white space: a CR or LF at the end of the data stays on show.
-    const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
-    m_panel.showText(Display::MessageData,
-                     fromHostBytes(files::withoutBlanksAround(m_state.Buffer.left(shown))));
-    m_panel.showText(Display::MessageLength, QString::number(m_state.DataLength));
+    m_panel.showResult(CallResult{call, compCode, reason});
 }
 
 void Relay::logMessage()
@@ -541,12 +524,12 @@ void Relay::logMessage()
         return;
     // Kept where standard error is kept, so that the record of the message is not lost.
     files::ActivityLog::writeToStandardError(line);
-    showAlert(stamped("Log write bad "));
+    showAlert(stamped(Notice::LogWriteBad));
 }
 
-QString Relay::stamped(const char* text) const
+StampedNotice Relay::stamped(Notice notice, std::optional<CallResult> cause) const
 {
-    return QLatin1String(text) + fromHostBytes(dateTime());
+    return {notice, m_clock.now(), cause, {}};
 }
 
 QByteArray Relay::dateTime() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/ClearSteps.h"
-#include "engine/NumberText.h"
 #include "engine/RelayState.h"
 #include "files/ActivityLog.h"
 
@@ -62,36 +61,36 @@ private:
 
     void stop(StopLine stopLine);
     void appendStopLine();
-    void startFailed(const char* alert, StopLine stopLine);
+    void startFailed(Notice alert, StopLine stopLine);
 
     void OpenSourceQueue();
-    // Returns the MQGET completion code: a message was browsed or got unless it is MQCC_FAILED.
-    mq::MQLONG GetSourceMessage();
+    // Returns the MQGET's result: a message was browsed or got unless it is MQCC_FAILED.
+    CallResult GetSourceMessage();
     void CloseSourceAndDisconnect();
     // Whether the put was made, with MQCC_OK.
     bool PutToTarget(const Target& target);
     void PurgeTarget2() override;
-    void showClearAlert(const QString& alert, const QString& reason) override;
+    void showClearAlert(const StampedNotice& alert) override;
 
-    void connectIfNeeded(const char* alert);
-    // One MQGET on Hobj into Buffer, which is first filled with bufferLength blanks.
+    void connectIfNeeded(Notice alert);
+    // One MQGET on Hobj into Buffer, which is first made bufferLength bytes long: the get fills
+    // what it reports, and nothing reads beyond that.
     void getIntoBuffer(mq::MQLONG options, mq::MQLONG bufferLength, mq::MQMD& md,
                        mq::MQLONG& compCode, mq::MQLONG& reason);
     void disarmTimers();
-    void showAlert(const QString& text);
+    void showAlert(const std::optional<StampedNotice>& alert);
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
-    // The browsed or got message: its header fields, data and length.
-    void showMessage(const mq::MQMD& md);
     // The record of the browsed message, written once target 1 holds its copy.
     void logMessage();
-    // A fixed text followed by DateTimeText: the alert and state lines.
-    QString stamped(const char* text) const;
+    // The notice at the clock's time; an alert with the failed call that raised it.
+    StampedNotice stamped(Notice notice, std::optional<CallResult> cause = {}) const;
     QByteArray dateTime() const;
 
     RelayPanel& m_panel;
     const mq::Mqi& m_mqi;
     const Clock& m_clock;
     RelayState m_state;
+    // Looks at its path once a second of the relay's clock.
     files::ActivityLog m_log;
     std::unique_ptr<DailyClear> m_dailyClear;
     // The descriptor of the message that the tick's browse found: its get removes that one only

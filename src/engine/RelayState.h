@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CallResult.h"
+#include "engine/StampedNotice.h"
 #include "mq/MqiDefinitions.h"
 
 #include <QByteArray>
@@ -41,10 +43,10 @@ struct RelayState {
     bool BasicPutFailed = false;
     QString LogPath;
 
-    // What the alert line holds: an alert and its time, the message count, or nothing.
-    QString alertLine;
-    // The result line of the basic put that failed, shown again after the Stop that it causes.
-    QString basicPutResult;
+    // The alert on show in the alert line; nothing while it shows the message count or nothing.
+    std::optional<StampedNotice> alert;
+    // The result of the basic put that failed, shown again after the Stop that it causes.
+    std::optional<CallResult> basicPutResult;
     // Why the log could not be opened, when the last Start failed with "Log file bad " (empty when
     // the log opened but refused the line); nothing after any other Start.
     std::optional<QString> logProblem;

@@ -94,6 +94,8 @@ TEST_F(RelayLog, ADeletedLogIsFollowedByANewFileAtItsPath)
     put(kSource, "before");
     relay.monitoringTick();
     ASSERT_TRUE(QFile::remove(logPath()));
+    // The log looks at its path once a second.
+    clock.advance(1);
 
     const MQMD md = put(kSource, "after the delete");
     relay.monitoringTick();
@@ -109,12 +111,15 @@ TEST_F(RelayLog, AMovedLogKeepsItsLinesAndANewFileTakesTheNext)
     relay.start();
     const MQMD first = put(kSource, "first");
     relay.monitoringTick();
+    const QByteArray kept = line("START EXECUTION with logging ") + record(first, "first");
     ASSERT_TRUE(QFile::rename(logPath(), moved));
+    // The log looks at its path once a second.
+    clock.advance(1);
 
     const MQMD second = put(kSource, "second");
     relay.monitoringTick();
 
-    EXPECT_EQ(fileContents(moved), line("START EXECUTION with logging ") + record(first, "first"));
+    EXPECT_EQ(fileContents(moved), kept);
     EXPECT_EQ(logBytes(), record(second, "second"));
 }
 
@@ -129,6 +134,7 @@ TEST_F(RelayLog, ALineThatNoFileTakesGoesToStandardError)
     // fallback write.
     ASSERT_TRUE(QFile::rename(logPath(), path("old.log")));
     ASSERT_TRUE(QFile::link("/dev/full", logPath()));
+    clock.advance(1);
     const MQMD md = put(kSource, "kept on standard error");
 
     testing::internal::CaptureStderr();
