@@ -1,6 +1,7 @@
 // The relay engine against the embedded queue manager, 10000 messages a run: the monitoring tick
 // called in a loop, then the relay driven by its own 1 ms timer beside an empty timer of the same
-// kind, whose rate is the most that any work on the timer could reach.
+// kind, whose rate is the most that any work on the timer could reach and whose CPU time per
+// expiry is what the timer's sleep and wake cost.
 
 #include "engine/Relay.h"
 #include "engine/RelayDefaults.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -176,10 +178,14 @@ double runLoopUntil(QTimer& timer, const std::function<bool()>& done)
     return seconds;
 }
 
-void reportRate(benchmark::State& state, double seconds)
+// The rate of the run, and the CPU time that the process spent in it per message (its own and
+// its store's checkpointer's: what the message costs the machine).
+void report(benchmark::State& state, double seconds, std::clock_t cpuStart)
 {
     state.SetIterationTime(seconds);
     state.counters["expiries_per_second"] = kMessages / seconds;
+    state.counters["cpu_us_per_expiry"] =
+        double(std::clock() - cpuStart) * 1e6 / CLOCKS_PER_SEC / kMessages;
 }
 
 // The relay on its own monitoring timer, armed by Start at a monitoring interval of 1 ms.
@@ -190,8 +196,9 @@ void BM_RelayOnTimer(benchmark::State& state)
         QTimer& timer = scene.panel().monitoringTimer();
         engine::Relay& relay = scene.relay();
         QObject::connect(&timer, &QTimer::timeout, [&] { relay.monitoringTimerExpired(); });
+        const std::clock_t cpuStart = std::clock();
         relay.start();
-        reportRate(state, runLoopUntil(timer, [&] { return scene.allRelayed(); }));
+        report(state, runLoopUntil(timer, [&] { return scene.allRelayed(); }), cpuStart);
         relay.stop();
     }
 }
@@ -208,8 +215,9 @@ void BM_EmptyTimer(benchmark::State& state)
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         int expiries = 0;
+        const std::clock_t cpuStart = std::clock();
         timer.start(kTimerInterval);
-        reportRate(state, runLoopUntil(timer, [&] { return ++expiries == kMessages; }));
+        report(state, runLoopUntil(timer, [&] { return ++expiries == kMessages; }), cpuStart);
     }
 }
 BENCHMARK(BM_EmptyTimer)

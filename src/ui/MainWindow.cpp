@@ -335,7 +335,7 @@ void MainWindow::scheduleTexts()
 {
     if (!m_showTexts->isActive()) {
         m_showTexts->start(
-            int(std::max<qint64>(0, kTextFrameMilliseconds - m_textsShown.elapsed())));
+            int(std::max<qint64>(0, kTextIntervalMilliseconds - m_textsShown.elapsed())));
     }
 }
 

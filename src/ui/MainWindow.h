@@ -75,7 +75,7 @@ private:
     static QString shownText(const QObject& control);
     // The text as the control shows it: a label ends at the first NUL.
     static QString shownForm(const QObject& control, const QString& text);
-    // Draws what the engine handed over at the next frame.
+    // Draws what the engine handed over once the interval since the last drawing is over.
     void scheduleTexts();
     void showPendingTexts();
     void showHelp();
@@ -90,12 +90,13 @@ private:
     bool m_closed = false;
     // The controls of the engine's roles by name, found once.
     mutable QHash<QLatin1String, QObject*> m_controls;
-    // What the engine handed over, drawn once its step is done and at most once a frame
-    // (kTextFrameMilliseconds): a step writes some displays several times (cboAPIRC once for each
-    // MQI call), a fast relay runs several steps a frame, and a control is redrawn only when the
+    // What the engine handed over, drawn once its step is done and at most ten times a second
+    // (kTextIntervalMilliseconds): a step writes some displays several times (cboAPIRC once for
+    // each MQI call), a fast relay runs a hundred steps in that time, more than an operator could
+    // read and, drawn each, more work than the relay's own; and a control is redrawn only when the
     // text it ends with differs from the one it shows. The fields that the engine set wait as
     // texts; the displays as the values they were given.
-    static constexpr int kTextFrameMilliseconds = 16;
+    static constexpr int kTextIntervalMilliseconds = 100;
     QHash<QObject*, QString> m_pendingTexts;
     PendingDisplays m_displays;
     QTimer* m_showTexts = nullptr;
