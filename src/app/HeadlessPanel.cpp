@@ -10,7 +10,6 @@
 namespace app {
 
 using engine::Command;
-using engine::Display;
 using engine::Field;
 using engine::Notice;
 using engine::StampedNotice;
@@ -33,8 +32,9 @@ QTimer* timer(QObject* parent, int interval, std::function<void()>& expired)
 
 } // namespace
 
-HeadlessPanel::HeadlessPanel(QObject* parent)
-    : QObject(parent), m_monitoringTimer(timer(this, 0, onMonitoringTimer)),
+HeadlessPanel::HeadlessPanel(BackendCause backendCause, QObject* parent)
+    : QObject(parent), m_backendCause(std::move(backendCause)),
+      m_monitoringTimer(timer(this, 0, onMonitoringTimer)),
       m_clearTimer(timer(this, engine::kClearInterval, onClearTimer))
 {
     for (Field field : engine::kFields)
@@ -63,57 +63,25 @@ void HeadlessPanel::showResult(const std::optional<engine::CallResult>& result)
         m_failedResult = result;
 }
 
-void HeadlessPanel::showAlert(const std::optional<StampedNotice>& alert)
-{
-    this->alert(Display::AlertLine, alert);
-}
+void HeadlessPanel::showAlert(const std::optional<StampedNotice>&) {}
 
-void HeadlessPanel::showCount(mq::MQLONG)
-{
-    m_lastAlert.erase(Display::AlertLine);
-}
+void HeadlessPanel::showCount(mq::MQLONG) {}
 
 void HeadlessPanel::showState(const std::optional<StampedNotice>& state)
 {
     if (state && state->notice == Notice::AllGood)
         ++m_relayed;
-    alert(Display::StateLine, state);
 }
 
 void HeadlessPanel::showMessage(const mq::MQMD&, QByteArrayView, mq::MQLONG) {}
 
 void HeadlessPanel::clearHeader() {}
 
-void HeadlessPanel::alert(Display line, const std::optional<StampedNotice>& alert)
-{
-    // A tick empties the alert line before its puts, so only a notice that is no alert ends one
-    // that stands.
-    if (!alert)
-        return;
-    if (alert->notice == Notice::AllGood) {
-        m_lastAlert.erase(line);
-        return;
-    }
-    // Written once while the engine repeats it tick after tick, and once for target 1's failures,
-    // which go to both lines at once.
-    const auto last = m_lastAlert.find(line);
-    const bool repeated = last != m_lastAlert.end() && last->second == alert->notice;
-    m_lastAlert[line] = alert->notice;
-    if (repeated ||
-        (m_lastWritten && m_lastWritten->notice == alert->notice && m_lastWritten->at == alert->at))
-        return;
-    m_lastWritten = alert;
-    printLine(stderr, engine::toHostBytes(engine::noticeLine(*alert)));
-}
-
 void HeadlessPanel::setEnabled(Command command, bool enabled)
 {
-    // Each Start reports afresh.
-    if (command == Command::Stop && enabled) {
+    // Each Start reports its own failed call.
+    if (command == Command::Stop && enabled)
         m_failedResult.reset();
-        m_lastAlert.clear();
-        m_lastWritten.reset();
-    }
 }
 
 void HeadlessPanel::setInterval(Timer timer, int milliseconds)
@@ -131,6 +99,47 @@ void HeadlessPanel::showHint(const QString& prompt, const QString& title)
 {
     // Nobody could close a box: the relay goes on as after OK.
     printLine(stderr, engine::toHostBytes(prompt + QStringLiteral(" (") + title + ')'));
+}
+
+void HeadlessPanel::relayStarted()
+{
+    if (onStarted)
+        onStarted();
+}
+
+// The alert's text, its cause and what target 2 missed, after the one stamp of the line: not
+// after the time that the window's line carries too.
+void HeadlessPanel::alertStands(engine::AlertSubject, const StampedNotice& alert,
+                                engine::AlertNews news)
+{
+    const QByteArray note = engine::toHostBytes(alert.note);
+    if (news == engine::AlertNews::Missed) {
+        printLine(stderr, note);
+        return;
+    }
+    const QByteArray cause = causeOf(alert);
+    const QByteArray separator = cause.isEmpty() || note.isEmpty() ? QByteArray() : "; ";
+    printLine(stderr, engine::noticeText(alert.notice) + cause + separator + note);
+}
+
+void HeadlessPanel::alertEnds(engine::AlertSubject, const StampedNotice& alert, const QDateTime&)
+{
+    printLine(stderr, "relaying again: " + engine::recoveryText(alert.notice).toLatin1());
+}
+
+QByteArray HeadlessPanel::causeOf(const StampedNotice& alert) const
+{
+    if (!alert.cause)
+        return alert.problem.toLocal8Bit();
+    const mq::MQLONG reason = alert.cause->reason;
+    QByteArray cause = QByteArray::fromStdString(mq::reasonText(reason));
+    // As twinfeed-qm says it: the reason, then why the store cannot be used.
+    if (m_backendCause &&
+        (reason == mq::MQRC_Q_MGR_NOT_AVAILABLE || reason == mq::MQRC_CONNECTION_BROKEN)) {
+        if (const std::string backend = m_backendCause(); !backend.empty())
+            cause += ": " + QByteArray::fromStdString(backend);
+    }
+    return cause;
 }
 
 } // namespace app

@@ -71,4 +71,21 @@ void PanelForwarder::showHint(const QString& prompt, const QString& title)
     m_panel.showHint(prompt, title);
 }
 
+void PanelForwarder::relayStarted()
+{
+    m_panel.relayStarted();
+}
+
+void PanelForwarder::alertStands(engine::AlertSubject subject, const StampedNotice& alert,
+                                 engine::AlertNews news)
+{
+    m_panel.alertStands(subject, alert, news);
+}
+
+void PanelForwarder::alertEnds(engine::AlertSubject subject, const StampedNotice& alert,
+                               const QDateTime& at)
+{
+    m_panel.alertEnds(subject, alert, at);
+}
+
 } // namespace app

@@ -23,6 +23,11 @@ public:
     void setInterval(engine::Timer timer, int milliseconds) override;
     void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
+    void relayStarted() override;
+    void alertStands(engine::AlertSubject subject, const engine::StampedNotice& alert,
+                     engine::AlertNews news) override;
+    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert,
+                   const QDateTime& at) override;
 
 private:
     engine::RelayPanel& m_panel;

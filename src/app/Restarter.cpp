@@ -14,8 +14,10 @@ Restarter::Restarter(engine::RelayPanel& panel, int seconds, QObject* parent)
     m_restart->setSingleShot(true);
     m_restart->setInterval(seconds * 1000);
     connect(m_restart, &QTimer::timeout, this, [this] {
-        if (!m_running && m_relay)
+        if (!m_running && m_relay) {
+            emit restarting();
             m_relay->start();
+        }
     });
 }
 

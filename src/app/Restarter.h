@@ -35,6 +35,8 @@ signals:
     // The relay went idle; fault: not by the operator's Stop. A restart follows when the delay
     // is above 0.
     void stopped(bool fault);
+    // The delay after a fault stop is over: Start is pressed again.
+    void restarting();
 
 private:
     // After the engine step that switched Stop.

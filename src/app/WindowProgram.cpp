@@ -6,6 +6,7 @@
 #include "app/ExitStatus.h"
 #include "app/Restarter.h"
 #include "app/StartUp.h"
+#include "app/StatusReport.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowModule.h"
 #include "engine/Relay.h"
@@ -23,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -75,7 +77,14 @@ twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
     const engine::SystemClock clock;
 
     ui::MainWindow window;
-    app::Restarter restarter(window, options.restartAfter);
+    std::optional<app::StatusReport> status;
+    if (options.statusFile)
+        status.emplace(window, *options.statusFile);
+    app::Restarter restarter(status ? static_cast<engine::RelayPanel&>(*status) : window,
+                             options.restartAfter);
+    if (status)
+        QObject::connect(&restarter, &app::Restarter::restarting, &application,
+                         [&status] { status->countRestart(); });
     engine::Relay relay(restarter, mqi, clock);
     restarter.attach(relay);
     window.attach(relay);

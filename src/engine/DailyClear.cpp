@@ -88,11 +88,12 @@ void DailyClear::runClear(const QDateTime& now)
     m_relay.stop();
     m_schedule.clearRuns(now);
     const Fault fault = copyAndDeleteLog();
-    const QDateTime faultAt = m_clock.now();
+    std::optional<StampedNotice> alert;
+    if (fault.alert)
+        alert = StampedNotice{*fault.alert, m_clock.now(), std::nullopt, fault.reason, {}};
     m_relay.PurgeTarget2();
     m_relay.start();
-    if (fault.alert)
-        m_relay.showClearAlert({*fault.alert, faultAt, std::nullopt, fault.reason});
+    m_relay.clearEnded(alert);
 }
 
 // The Stop before it has closed the log: closed, it can be moved or deleted anywhere. The links of
@@ -110,7 +111,8 @@ DailyClear::Fault DailyClear::copyAndDeleteLog() const
         return {Notice::LogCopyBad,
                 "the log copy " + copyPath + " is not written: " + copy.problem};
     if (!QFileInfo::exists(log.file))
-        return {Notice::LogCopyBad, "the log " + logPath + " is not there to be copied"};
+        return {Notice::LogCopyBad, "the log copy " + copyPath + " is not written: the log " +
+                                        logPath + " is not there"};
     if (log.file == copy.file)
         return {Notice::LogCopyBad, "the log copy " + copyPath + " is the log itself"};
 

@@ -29,7 +29,17 @@ QString resultText(const CallResult& result)
 
 QString noticeLine(const StampedNotice& notice)
 {
-    return QLatin1String(noticeText(notice.notice)) + fromHostBytes(dateTimeText(notice.at));
+    const QString line =
+        QLatin1String(noticeText(notice.notice)) + fromHostBytes(dateTimeText(notice.at));
+    return notice.note.isEmpty() ? line : line + QLatin1Char(' ') + notice.note;
+}
+
+QString recoveryText(Notice alert)
+{
+    QString text = QLatin1String(noticeText(alert));
+    if (text.endsWith(QLatin1String("bad ")))
+        text.chop(4);
+    return text + QLatin1String("good");
 }
 
 QString countText(mq::MQLONG count)

@@ -8,8 +8,10 @@
 #include "engine/RelayDefaults.h"
 #include "engine/RelayPanel.h"
 #include "files/LogFormat.h"
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 #include "mq/Mqi.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -105,8 +107,9 @@ const ClearSchedule& Relay::clearSchedule() const
     return m_dailyClear->schedule();
 }
 
-void Relay::load(const std::optional<files::Settings>& settings)
+void Relay::load(const files::SettingsFile& file)
 {
+    const std::optional<files::Settings>& settings = file.settings;
     m_dailyClear->arm();
     m_panel.setField(Field::SourceQueue, settings ? fromHostBytes(settings->sourceQueue)
                                                   : defaultText(Field::SourceQueue));
@@ -116,6 +119,11 @@ void Relay::load(const std::optional<files::Settings>& settings)
                                                    : defaultText(Field::Target2Queue));
     m_state.GetMode = RelayState::kRemove;
     m_panel.setInterval(Timer::Clear, 0);
+    if (!file.problem.isEmpty()) {
+        StampedNotice notUsed = stamped(Notice::SettingsBad);
+        notUsed.note = "the settings file " + file.path + " is not used: " + file.problem;
+        m_panel.showState(notUsed);
+    }
     if (settings && settings->autoStart())
         start();
 }
@@ -127,8 +135,6 @@ void Relay::start()
     m_panel.setEnabled(Command::Start, false);
     m_panel.setEnabled(Command::Stop, true);
     m_state.BasicPutFailed = false;
-    m_state.logProblem.reset();
-    m_state.clearProblem.clear();
     showAlert(std::nullopt);
     m_panel.showState(std::nullopt);
     m_state.runState = RunState::Empty;
@@ -143,38 +149,48 @@ void Relay::start()
     }
     // Checked before anything is logged, so that a run that cannot be timed leaves no START line
     // and no STOP line either.
-    const std::optional<int> interval =
-        monitoringInterval(toHostBytes(m_panel.field(Field::MonitoringInterval)));
+    const QString intervalText = m_panel.field(Field::MonitoringInterval);
+    const std::optional<int> interval = monitoringInterval(toHostBytes(intervalText));
     if (!interval)
-        return startFailed(Notice::MonitoringIntervalBad, StopLine::Skip);
+        return startFailed(Notice::MonitoringIntervalBad,
+                           "the monitoring interval \"" + intervalText +
+                               "\" is not a whole number of milliseconds from 0 to 2147483647",
+                           StopLine::Skip);
+    alertEnded(AlertSubject::Start);
 
     const bool logging = !m_panel.auxiliaryDisconnect();
     const QByteArray startLine =
         (logging ? "START EXECUTION with logging " : "START EXECUTION without logging ") +
         dateTime();
-    if (const auto appended = files::ActivityLog::appendLine(m_state.LogPath, startLine);
-        !appended) {
-        m_state.logProblem = appended.openProblem;
-        return startFailed(Notice::LogFileBad, StopLine::Skip);
-    }
+    if (const auto appended = files::ActivityLog::appendLine(m_state.LogPath, startLine); !appended)
+        return startFailed(Notice::LogFileBad, logProblem(appended.openProblem), StopLine::Skip);
+    alertEnded(AlertSubject::Log);
     if (logging) {
-        if (const auto opened = m_log.open(m_state.LogPath); !opened) {
-            m_state.logProblem = opened.openProblem;
-            return startFailed(Notice::LogFileBad, StopLine::Write);
-        }
+        if (const auto opened = m_log.open(m_state.LogPath); !opened)
+            return startFailed(Notice::LogFileBad, logProblem(opened.openProblem), StopLine::Write);
     }
 
     m_panel.setInterval(Timer::Monitoring, *interval);
     m_panel.setInterval(Timer::Clear, kClearInterval);
+    m_panel.relayStarted();
     monitoringTick();
     clearTick();
 }
 
 // Stop first, then the alert, so that it is the alert that stays on show.
-void Relay::startFailed(Notice alert, StopLine stopLine)
+void Relay::startFailed(Notice alert, const QString& problem, StopLine stopLine)
 {
     stop(stopLine);
-    showAlert(stamped(alert));
+    StampedNotice failed = stamped(alert);
+    failed.problem = problem;
+    showAlert(failed);
+}
+
+QString Relay::logProblem(const QString& openProblem) const
+{
+    return "the log " + QFileInfo(m_state.LogPath).absoluteFilePath() +
+           " cannot be opened for appending" +
+           (openProblem.isEmpty() ? QString() : ": " + openProblem);
 }
 
 void Relay::stop()
@@ -229,8 +245,16 @@ void Relay::monitoringTick()
 
     showAlert(std::nullopt);
     const bool basicPutMade = PutToTarget(kTarget1);
-    if (!m_panel.auxiliaryDisconnect())
-        PutToTarget(kTarget2);
+    const bool logging = !m_panel.auxiliaryDisconnect();
+    // The record goes in once target 1 holds the copy: before the removing get, so that every
+    // message removed from the source has one, even when the program is killed between the two
+    // (a kill there leaves the message on the source, relayed and recorded once more later: at
+    // least once); and before the put to target 2, whose failure to open stops the relay, so that
+    // it stands before the STOP line.
+    if (basicPutMade && logging)
+        logMessage();
+    if (logging)
+        PutToTarget(kTarget2, basicPutMade ? missedByTarget2() : QString());
     if (m_state.BasicPutFailed) {
         m_panel.showState(stamped(Notice::BasicPutBad, m_state.basicPutResult));
         stop();
@@ -242,11 +266,6 @@ void Relay::monitoringTick()
         CloseSourceAndDisconnect();
         return;
     }
-    // The record goes in before the removing get, so that every message removed from the source
-    // has one, even when the program is killed between the two; a kill there leaves the message
-    // on the source, relayed and recorded once more later (at least once).
-    if (!m_panel.auxiliaryDisconnect())
-        logMessage();
 
     m_state.GetMode = RelayState::kRemove;
     if (const CallResult got = GetSourceMessage(); got.compCode == MQCC_FAILED) {
@@ -255,6 +274,7 @@ void Relay::monitoringTick()
         showAlert(stamped(Notice::SourceGetBad, got));
         return;
     }
+    alertEnded(AlertSubject::SourceGet);
     m_panel.showState(stamped(Notice::AllGood));
     if (m_state.MessageCount < std::numeric_limits<MQLONG>::max())
         ++m_state.MessageCount;
@@ -370,7 +390,7 @@ void Relay::CloseSourceAndDisconnect()
         showAlert(stamped(Notice::QmConnectBad, CallResult{last, compCode, reason}));
 }
 
-bool Relay::PutToTarget(const Target& target)
+bool Relay::PutToTarget(const Target& target, const QString& missed)
 {
     connectIfNeeded(target.connectAlert);
     if (m_state.Hconn == 0)
@@ -395,10 +415,12 @@ bool Relay::PutToTarget(const Target& target)
         m_state.runState = RunState::NO;
     }
     if (m_state.runState != RunState::OK) {
-        const StampedNotice line = stamped(
-            target.notOk, compCode == MQCC_OK
-                              ? std::nullopt
-                              : std::optional(CallResult{MqiCall::MQOPEN, compCode, reason}));
+        StampedNotice line = stamped(target.notOk);
+        if (compCode != MQCC_OK)
+            line.cause = CallResult{MqiCall::MQOPEN, compCode, reason};
+        else
+            line.problem = QStringLiteral("the relay was stopped in this tick");
+        line.note = missed;
         m_panel.showState(line);
         showAlert(line);
         return false;
@@ -410,11 +432,15 @@ bool Relay::PutToTarget(const Target& target)
     m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.wholeBuffer(),
                 &compCode, &reason);
     showResult(MqiCall::MQPUT, compCode, reason);
-    if (compCode == MQCC_OK)
+    const AlertSubject subject =
+        target.kind == Target::Kind::Basic ? AlertSubject::Target1 : AlertSubject::Target2;
+    if (compCode == MQCC_OK) {
+        alertEnded(subject);
         return true;
+    }
 
-    const StampedNotice line =
-        stamped(target.putFailed, CallResult{MqiCall::MQPUT, compCode, reason});
+    StampedNotice line = stamped(target.putFailed, CallResult{MqiCall::MQPUT, compCode, reason});
+    line.note = missed;
     if (target.kind == Target::Kind::Basic) {
         m_state.basicPutResult = line.cause;
         m_state.BasicPutFailed = true;
@@ -454,13 +480,18 @@ void Relay::PurgeTarget2()
 
 // Start empties the alert line, so the clear's alert goes up after it. A Start that failed keeps
 // its own alert there, and the clear's goes to the state line, which that Start left empty.
-void Relay::showClearAlert(const StampedNotice& alert)
+void Relay::clearEnded(const std::optional<StampedNotice>& fault)
 {
-    m_state.clearProblem = alert.problem;
-    if (m_state.runState == RunState::NO && m_state.alert)
-        m_panel.showState(alert);
-    else
-        showAlert(alert);
+    if (!fault) {
+        alertEnded(AlertSubject::Clear);
+        return;
+    }
+    if (m_state.runState == RunState::NO && m_state.alert) {
+        m_panel.showState(fault);
+        alertRaised(*fault, AlertSubject::Clear);
+    } else {
+        showAlert(fault, AlertSubject::Clear);
+    }
 }
 
 void Relay::disarmTimers()
@@ -485,6 +516,8 @@ void Relay::connectIfNeeded(Notice alert)
         m_state.Hconn = 0;
     if (compCode == MQCC_FAILED)
         showAlert(stamped(alert, CallResult{MqiCall::MQCONN, compCode, reason}));
+    else if (m_state.Hconn > 0)
+        alertEnded(AlertSubject::QueueManager);
 }
 
 void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG& compCode,
@@ -505,8 +538,57 @@ void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG&
 
 void Relay::showAlert(const std::optional<StampedNotice>& alert)
 {
+    showAlert(alert, alert ? subjectOf(alert->notice) : AlertSubject::Start);
+}
+
+void Relay::showAlert(const std::optional<StampedNotice>& alert, AlertSubject subject)
+{
     m_state.alert = alert;
     m_panel.showAlert(alert);
+    if (alert)
+        alertRaised(*alert, subject);
+}
+
+// A panel that writes the run out hears of an alert once while it stands (the engine raises some
+// tick after tick), again when its text or cause changes, and of each message that target 2
+// missed.
+void Relay::alertRaised(const StampedNotice& alert, AlertSubject subject)
+{
+    const auto standing = m_state.standing.find(subject);
+    const bool stands = standing != m_state.standing.end() &&
+                        standing->second.notice == alert.notice &&
+                        sameCause(standing->second, alert);
+    if (!stands) {
+        m_state.standing.insert_or_assign(subject, alert);
+        m_panel.alertStands(subject, alert, AlertNews::Begins);
+    } else if (!alert.note.isEmpty()) {
+        m_panel.alertStands(subject, alert, AlertNews::Missed);
+    }
+}
+
+void Relay::alertEnded(AlertSubject subject)
+{
+    const auto standing = m_state.standing.find(subject);
+    if (standing == m_state.standing.end())
+        return;
+    const StampedNotice ended = standing->second;
+    m_state.standing.erase(standing);
+    m_panel.alertEnds(subject, ended, m_clock.now());
+}
+
+bool Relay::sameCause(const StampedNotice& one, const StampedNotice& other)
+{
+    const auto reason = [](const StampedNotice& notice) {
+        return notice.cause ? std::optional(notice.cause->reason) : std::nullopt;
+    };
+    return reason(one) == reason(other) && one.problem == other.problem;
+}
+
+QString Relay::missedByTarget2() const
+{
+    return "target 2 missed: " + fromHostBytes(fieldBytes(m_browsed.PutDate)) + ' ' +
+           fromHostBytes(fieldBytes(m_browsed.PutTime)) + ", " +
+           QString::number(m_state.DataLength) + (m_state.DataLength == 1 ? " byte" : " bytes");
 }
 
 void Relay::showResult(MqiCall call, MQLONG compCode, MQLONG reason)
@@ -520,16 +602,29 @@ void Relay::logMessage()
                                                           fieldBytes(m_browsed.PutTime),
                                                           m_state.Buffer.left(m_state.DataLength));
     // The log is closed when a Stop ran earlier in this tick: the line then goes in on its own.
-    if (m_log.write(line) || files::ActivityLog::appendLine(m_state.LogPath, line))
+    if (m_log.write(line)) {
+        alertEnded(AlertSubject::Log);
         return;
+    }
+    const files::ActivityLog::Result appended =
+        files::ActivityLog::appendLine(m_state.LogPath, line);
+    if (appended) {
+        alertEnded(AlertSubject::Log);
+        return;
+    }
     // Kept where standard error is kept, so that the record of the message is not lost.
     files::ActivityLog::writeToStandardError(line);
-    showAlert(stamped(Notice::LogWriteBad));
+    StampedNotice unwritten = stamped(Notice::LogWriteBad);
+    unwritten.problem = "the log " + QFileInfo(m_state.LogPath).absoluteFilePath() +
+                        " takes no line" +
+                        (appended.openProblem.isEmpty() ? QString() : ": " + appended.openProblem) +
+                        "; the record went to standard error";
+    showAlert(unwritten);
 }
 
 StampedNotice Relay::stamped(Notice notice, std::optional<CallResult> cause) const
 {
-    return {notice, m_clock.now(), cause, {}};
+    return {notice, m_clock.now(), cause, {}, {}};
 }
 
 QByteArray Relay::dateTime() const

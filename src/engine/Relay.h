@@ -11,7 +11,7 @@ namespace mq {
 class Mqi;
 }
 namespace files {
-struct Settings;
+struct SettingsFile;
 }
 
 namespace engine {
@@ -33,8 +33,9 @@ public:
     Relay& operator=(const Relay&) = delete;
 
     // The window's load handler: the queue names from the settings (or the defaults when there
-    // are none), the clear timer disarmed, and Start when the settings ask for the auto start.
-    void load(const std::optional<files::Settings>& settings);
+    // are none, or the file found cannot be used, which the state line then says), the clear
+    // timer disarmed, and Start when the settings ask for the auto start.
+    void load(const files::SettingsFile& settings);
 
     void start() override; // the Start command; also the auto start and the daily clear
     void stop() override;  // the Stop command; also the steps that give up
@@ -61,16 +62,19 @@ private:
 
     void stop(StopLine stopLine);
     void appendStopLine();
-    void startFailed(Notice alert, StopLine stopLine);
+    void startFailed(Notice alert, const QString& problem, StopLine stopLine);
+    // Why the log at LogPath cannot be opened, with the system's words for it.
+    QString logProblem(const QString& openProblem) const;
 
     void OpenSourceQueue();
     // Returns the MQGET's result: a message was browsed or got unless it is MQCC_FAILED.
     CallResult GetSourceMessage();
     void CloseSourceAndDisconnect();
-    // Whether the put was made, with MQCC_OK.
-    bool PutToTarget(const Target& target);
+    // Whether the put was made, with MQCC_OK. missed: what a failure leaves target 2 without,
+    // for its alert to say (nothing when target 1 does not hold the message either).
+    bool PutToTarget(const Target& target, const QString& missed = {});
     void PurgeTarget2() override;
-    void showClearAlert(const StampedNotice& alert) override;
+    void clearEnded(const std::optional<StampedNotice>& fault) override;
 
     void connectIfNeeded(Notice alert);
     // One MQGET on Hobj into Buffer, which is first made bufferLength bytes long: the get fills
@@ -78,7 +82,15 @@ private:
     void getIntoBuffer(mq::MQLONG options, mq::MQLONG bufferLength, mq::MQMD& md,
                        mq::MQLONG& compCode, mq::MQLONG& reason);
     void disarmTimers();
+    // The alert line; an alert also goes to the panel's account of the alerts that stand.
     void showAlert(const std::optional<StampedNotice>& alert);
+    void showAlert(const std::optional<StampedNotice>& alert, AlertSubject subject);
+    void alertRaised(const StampedNotice& alert, AlertSubject subject);
+    // What the subject's alert was about works again.
+    void alertEnded(AlertSubject subject);
+    static bool sameCause(const StampedNotice& one, const StampedNotice& other);
+    // "target 2 missed: PutDate PutTime, N bytes" of the message relayed.
+    QString missedByTarget2() const;
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
     // The record of the browsed message, written once target 1 holds its copy.
     void logMessage();

@@ -64,6 +64,8 @@ enum class Command { Start, Stop, AuxiliaryDisconnect };
 // The monitoring timer, whose expiries run the ticks, and the clear timer.
 enum class Timer { Monitoring, Clear };
 
+enum class AlertNews { Begins, Missed };
+
 // The main window as the engine sees it: the engine reads what the operator typed and hands over
 // its results as values, each by its role; the window maps the roles to its controls and formats
 // what it shows when it shows it (PanelText), so that a panel that shows little does little.
@@ -101,6 +103,22 @@ public:
     // A modal box with the prompt and the title, an OK button only and no icon; returns when the
     // operator has closed it.
     virtual void showHint(const QString& prompt, const QString& title) = 0;
+
+    // The run as a service tells it, beyond the lines that the window shows: the window has no
+    // use for these.
+    // Start wrote its START line; its first tick follows.
+    virtual void relayStarted() {}
+    // An alert begins to stand (AlertNews::Begins: none stood about its subject, or another, or
+    // for another cause), or, standing, names one more message that target 2 missed.
+    virtual void alertStands(AlertSubject /*subject*/, const StampedNotice& /*alert*/,
+                             AlertNews /*news*/)
+    {
+    }
+    // The alert that stood about the subject ends at the moment given: that works again.
+    virtual void alertEnds(AlertSubject /*subject*/, const StampedNotice& /*alert*/,
+                           const QDateTime& /*at*/)
+    {
+    }
 };
 
 } // namespace engine

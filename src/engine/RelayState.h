@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <span>
 
@@ -47,12 +48,8 @@ struct RelayState {
     std::optional<StampedNotice> alert;
     // The result of the basic put that failed, shown again after the Stop that it causes.
     std::optional<CallResult> basicPutResult;
-    // Why the log could not be opened, when the last Start failed with "Log file bad " (empty when
-    // the log opened but refused the line); nothing after any other Start.
-    std::optional<QString> logProblem;
-    // Why the daily clear could not copy or delete the log, beside its alert ("Log file bad ",
-    // "Log copy bad ", "Log delete bad "), when the last Start was the clear's; else empty.
-    QString clearProblem;
+    // The alerts that stand, by what they are about, until that works again.
+    std::map<AlertSubject, StampedNotice> standing;
 };
 
 } // namespace engine

@@ -18,8 +18,12 @@ struct StampedNotice {
     QDateTime at;
     // The MQI call whose failure raised it.
     std::optional<CallResult> cause;
-    // Why, in words, where no call says it: the log's path and why it cannot be opened.
+    // Why, in words, where no call says it (the log's path and why it cannot be opened): for the
+    // panels that write it out.
     QString problem;
+    // What the line shows after the time, in the window too: the message that target 2 missed,
+    // the settings file that is not used and why.
+    QString note;
 };
 
 } // namespace engine

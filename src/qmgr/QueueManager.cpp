@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <set>
 #include <string_view>
 
 namespace qmgr {
@@ -165,14 +167,26 @@ QueueManager& QueueManager::instance()
 
 Store* QueueManager::storeFor(const std::string& path)
 {
+    // The stores that this process opened (under the mutex, as all of this): one that is gone is
+    // not made anew in its place, where the process would go on with no queues and no messages
+    // as if nothing had happened, but refused until a store is there again (twinfeed-qm define
+    // makes one, as any process's first use does).
+    static std::set<std::string> opened;
     if (auto open = m_stores.find(path); open != m_stores.end() && open->second->file().replaced())
         dropStore(*open->second);
     std::unique_ptr<Store>& store = m_stores[path];
     if (!store) {
+        std::error_code missing;
+        if (opened.count(path) && !std::filesystem::exists(path, missing)) {
+            m_stores.erase(path);
+            noteStoreProblem(path, "the store was deleted or replaced: " + path);
+            return nullptr;
+        }
         try {
             store = std::make_unique<Store>(path, path == defaultStorePath()
                                                       ? StoreFile::Folder::Create
                                                       : StoreFile::Folder::MustExist);
+            opened.insert(path);
         } catch (const std::exception& error) {
             m_stores.erase(path);
             noteStoreProblem(path, error.what());

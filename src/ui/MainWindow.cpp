@@ -165,7 +165,8 @@ MainWindow::MainWindow(QWidget* parent)
     label(client, "Label7", "Clear time");
     QLineEdit* clearTime = whiteTextField(client, "cleartime", defaultText(Field::ClearTime));
     clearTime->setAlignment(Qt::AlignRight);
-    clearTime->setMaxLength(4);
+    // h:mm or hh:mm.
+    clearTime->setMaxLength(5);
     label(client, "Label8", "Log file copy path");
     QLineEdit* logCopyPath = pathField(client, "txtlogcopypath", defaultText(Field::LogCopyPath));
 
@@ -381,6 +382,10 @@ void MainWindow::showPendingTexts()
         }
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(text);
+            // An alert line longer than the label (what target 2 missed) is whole in its tooltip.
+            const bool fits =
+                label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+            label->setToolTip(fits ? QString() : text);
         } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
             field->setText(text);
             // The beginning of the text in view, as after typing it; a path field shows its end
@@ -443,6 +448,8 @@ void MainWindow::setFocus(engine::Field field)
 void MainWindow::showHint(const QString& prompt, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, this);
+    // A window manager may cut a title longer than the box: the reason stands in the box too.
+    box.setInformativeText(title);
     // A window of its own, which would otherwise take the desktop's font.
     box.setFont(font());
     ModalDialogs::run(box);

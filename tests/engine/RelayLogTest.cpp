@@ -166,12 +166,12 @@ TEST_F(RelayLog, ARecordCutShortLeavesNoPartOfItInTheFile)
     const QByteArray before = logBytes();
     const QByteArray longData(5000, 'x');
     const MQMD cut = put(kSource, longData);
-    // The file system is full only while the record is written, after both puts and before the
-    // removing get, so that the queue manager's own store keeps working.
+    // The file system is full only while the record is written, after the put to target 1 and
+    // before the put to target 2, so that the queue manager's own store keeps working.
     std::optional<FileSizeLimit> full;
     int puts = 0;
     panel.afterSetText = [&](std::optional<Display> display, const QString& text) {
-        if (display == Display::LastCallResult && text.startsWith("MQPUT") && ++puts == 2)
+        if (display == Display::LastCallResult && text.startsWith("MQPUT") && ++puts == 1)
             full.emplace(static_cast<rlim_t>(before.size() + 100));
         else if (full && (display == Display::AlertLine || display == Display::LastCallResult))
             full.reset();

@@ -139,13 +139,14 @@ TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
     EXPECT_EQ(fresh.field(Field::LogCopyPath), files::defaultLogCopyPath());
 }
 
-TEST_F(MainWindowTest, ClearTimeRefusesAFifthCharacter)
+// h:mm or hh:mm: five characters at most.
+TEST_F(MainWindowTest, ClearTimeRefusesASixthCharacter)
 {
     showAndLoad();
     auto* clearTime = find<QLineEdit>("cleartime");
     clearTime->selectAll();
-    QTest::keyClicks(clearTime, "10:305");
-    EXPECT_EQ(clearTime->text(), "10:3");
+    QTest::keyClicks(clearTime, "23:305");
+    EXPECT_EQ(clearTime->text(), "23:30");
 }
 
 TEST_F(MainWindowTest, TickedMeansAnyStateButUnchecked)
@@ -290,6 +291,7 @@ TEST_F(MainWindowTest, TheLongestResultsFitTheirDisplays)
         {"cboAPIRC", "MQCLOSE: CompCode =  2, Reason Code =  2019"},
         {"listLog1", " 1208"},
         {"Length", "4194304"},
+        {"cleartime", "23:59"},
     };
     for (const auto& [name, result] : results) {
         EXPECT_TRUE(fits(*find(name), result)) << name;
@@ -608,6 +610,8 @@ TEST_F(RelayWindowTest, AMissingSourceQueueShowsTheHintAndLeavesTheRelayIdle)
     EXPECT_EQ(boxes[0].title, "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME");
     EXPECT_EQ(boxes[0].text,
               "HINT: Check the spelling of the SOURCE Queue name, which is Case-Sensitive.");
+    // Whole in the box too, where a window manager cuts the title.
+    EXPECT_EQ(boxes[0].informativeText, "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME");
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_TRUE(boxes[0].modal);
