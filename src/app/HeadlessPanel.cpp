@@ -122,7 +122,7 @@ void HeadlessPanel::alertStands(engine::AlertSubject, const StampedNotice& alert
     printLine(stderr, engine::noticeText(alert.notice) + cause + separator + note);
 }
 
-void HeadlessPanel::alertEnds(engine::AlertSubject, const StampedNotice& alert, const QDateTime&)
+void HeadlessPanel::alertEnds(engine::AlertSubject, const StampedNotice& alert)
 {
     printLine(stderr, "relaying again: " + engine::recoveryText(alert.notice).toLatin1());
 }

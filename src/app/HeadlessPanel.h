@@ -43,8 +43,7 @@ public:
     void relayStarted() override;
     void alertStands(engine::AlertSubject subject, const engine::StampedNotice& alert,
                      engine::AlertNews news) override;
-    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert,
-                   const QDateTime& at) override;
+    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert) override;
 
     // The timers' expiries go here, and Start's news that the relay runs.
     std::function<void()> onMonitoringTimer;

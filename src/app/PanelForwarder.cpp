@@ -82,10 +82,9 @@ void PanelForwarder::alertStands(engine::AlertSubject subject, const StampedNoti
     m_panel.alertStands(subject, alert, news);
 }
 
-void PanelForwarder::alertEnds(engine::AlertSubject subject, const StampedNotice& alert,
-                               const QDateTime& at)
+void PanelForwarder::alertEnds(engine::AlertSubject subject, const StampedNotice& alert)
 {
-    m_panel.alertEnds(subject, alert, at);
+    m_panel.alertEnds(subject, alert);
 }
 
 } // namespace app

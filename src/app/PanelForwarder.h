@@ -26,8 +26,7 @@ public:
     void relayStarted() override;
     void alertStands(engine::AlertSubject subject, const engine::StampedNotice& alert,
                      engine::AlertNews news) override;
-    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert,
-                   const QDateTime& at) override;
+    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert) override;
 
 private:
     engine::RelayPanel& m_panel;

@@ -70,14 +70,16 @@ void StatusReport::alertStands(engine::AlertSubject subject, const engine::Stamp
                                engine::AlertNews news)
 {
     PanelForwarder::alertStands(subject, alert, news);
-    m_alerts.insert_or_assign(subject, alert.notice);
-    write();
+    // One more message that target 2 missed changes nothing here.
+    if (news == engine::AlertNews::Begins) {
+        m_alerts.insert_or_assign(subject, alert.notice);
+        write();
+    }
 }
 
-void StatusReport::alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert,
-                             const QDateTime& at)
+void StatusReport::alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert)
 {
-    PanelForwarder::alertEnds(subject, alert, at);
+    PanelForwarder::alertEnds(subject, alert);
     m_alerts.erase(subject);
     write();
 }

@@ -26,8 +26,7 @@ public:
     void showState(const std::optional<engine::StampedNotice>& state) override;
     void alertStands(engine::AlertSubject subject, const engine::StampedNotice& alert,
                      engine::AlertNews news) override;
-    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert,
-                   const QDateTime& at) override;
+    void alertEnds(engine::AlertSubject subject, const engine::StampedNotice& alert) override;
 
     // Start was pressed again after a fault stop.
     void countRestart();

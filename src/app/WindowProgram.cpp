@@ -51,9 +51,10 @@ void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT int
-twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
-                  const mq::MqiEntryPoints* backend, const char* loadError)
+extern "C" Q_DECL_EXPORT int twinfeedRunWindow(int& argc, char** argv,
+                                               const app::StartOptions& options,
+                                               const mq::MqiEntryPoints* backend,
+                                               const char* loadError)
 {
     // First, so that it ends last: it holds over everything that the program's end takes down.
     app::ExitDeadline deadline(app::kExitEnded);

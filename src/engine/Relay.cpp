@@ -573,7 +573,7 @@ void Relay::alertEnded(AlertSubject subject)
         return;
     const StampedNotice ended = standing->second;
     m_state.standing.erase(standing);
-    m_panel.alertEnds(subject, ended, m_clock.now());
+    m_panel.alertEnds(subject, ended);
 }
 
 bool Relay::sameCause(const StampedNotice& one, const StampedNotice& other)
@@ -601,14 +601,12 @@ void Relay::logMessage()
     const QByteArray line = files::LogFormat::messageLine(dateTime(), fieldBytes(m_browsed.PutDate),
                                                           fieldBytes(m_browsed.PutTime),
                                                           m_state.Buffer.left(m_state.DataLength));
-    // The log is closed when a Stop ran earlier in this tick: the line then goes in on its own.
-    if (m_log.write(line)) {
-        alertEnded(AlertSubject::Log);
-        return;
-    }
-    const files::ActivityLog::Result appended =
-        files::ActivityLog::appendLine(m_state.LogPath, line);
-    if (appended) {
+    // When the open log takes no line (it was moved away and cannot be made again at its path),
+    // the line goes in on its own at the path that the field names now.
+    files::ActivityLog::Result kept;
+    if (!m_log.write(line))
+        kept = files::ActivityLog::appendLine(m_state.LogPath, line);
+    if (kept) {
         alertEnded(AlertSubject::Log);
         return;
     }
@@ -617,7 +615,7 @@ void Relay::logMessage()
     StampedNotice unwritten = stamped(Notice::LogWriteBad);
     unwritten.problem = "the log " + QFileInfo(m_state.LogPath).absoluteFilePath() +
                         " takes no line" +
-                        (appended.openProblem.isEmpty() ? QString() : ": " + appended.openProblem) +
+                        (kept.openProblem.isEmpty() ? QString() : ": " + kept.openProblem) +
                         "; the record went to standard error";
     showAlert(unwritten);
 }

@@ -114,11 +114,8 @@ public:
                              AlertNews /*news*/)
     {
     }
-    // The alert that stood about the subject ends at the moment given: that works again.
-    virtual void alertEnds(AlertSubject /*subject*/, const StampedNotice& /*alert*/,
-                           const QDateTime& /*at*/)
-    {
-    }
+    // The alert that stood about the subject ends: what it said works again.
+    virtual void alertEnds(AlertSubject /*subject*/, const StampedNotice& /*alert*/) {}
 };
 
 } // namespace engine
