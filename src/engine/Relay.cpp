@@ -254,7 +254,7 @@ void Relay::monitoringTick()
     if (basicPutMade && logging)
         logMessage();
     if (logging)
-        PutToTarget(kTarget2, basicPutMade ? missedByTarget2() : QString());
+        PutToTarget(kTarget2, basicPutMade ? AtTarget1::Yes : AtTarget1::No);
     if (m_state.BasicPutFailed) {
         m_panel.showState(stamped(Notice::BasicPutBad, m_state.basicPutResult));
         stop();
@@ -390,7 +390,7 @@ void Relay::CloseSourceAndDisconnect()
         showAlert(stamped(Notice::QmConnectBad, CallResult{last, compCode, reason}));
 }
 
-bool Relay::PutToTarget(const Target& target, const QString& missed)
+bool Relay::PutToTarget(const Target& target, AtTarget1 atTarget1)
 {
     connectIfNeeded(target.connectAlert);
     if (m_state.Hconn == 0)
@@ -420,7 +420,7 @@ bool Relay::PutToTarget(const Target& target, const QString& missed)
             line.cause = CallResult{MqiCall::MQOPEN, compCode, reason};
         else
             line.problem = QStringLiteral("the relay was stopped in this tick");
-        line.note = missed;
+        line.note = missedByTarget2(atTarget1);
         m_panel.showState(line);
         showAlert(line);
         return false;
@@ -440,7 +440,7 @@ bool Relay::PutToTarget(const Target& target, const QString& missed)
     }
 
     StampedNotice line = stamped(target.putFailed, CallResult{MqiCall::MQPUT, compCode, reason});
-    line.note = missed;
+    line.note = missedByTarget2(atTarget1);
     if (target.kind == Target::Kind::Basic) {
         m_state.basicPutResult = line.cause;
         m_state.BasicPutFailed = true;
@@ -584,8 +584,10 @@ bool Relay::sameCause(const StampedNotice& one, const StampedNotice& other)
     return reason(one) == reason(other) && one.problem == other.problem;
 }
 
-QString Relay::missedByTarget2() const
+QString Relay::missedByTarget2(AtTarget1 atTarget1) const
 {
+    if (atTarget1 == AtTarget1::No)
+        return {};
     return "target 2 missed: " + fromHostBytes(fieldBytes(m_browsed.PutDate)) + ' ' +
            fromHostBytes(fieldBytes(m_browsed.PutTime)) + ", " +
            QString::number(m_state.DataLength) + (m_state.DataLength == 1 ? " byte" : " bytes");

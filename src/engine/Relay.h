@@ -70,9 +70,11 @@ private:
     // Returns the MQGET's result: a message was browsed or got unless it is MQCC_FAILED.
     CallResult GetSourceMessage();
     void CloseSourceAndDisconnect();
-    // Whether the put was made, with MQCC_OK. missed: what a failure leaves target 2 without,
-    // for its alert to say (nothing when target 1 does not hold the message either).
-    bool PutToTarget(const Target& target, const QString& missed = {});
+    // Whether target 1 holds the message that a put to target 2 carries: then a failure of that
+    // put leaves target 2 without it, and its alert says so.
+    enum class AtTarget1 { No, Yes };
+    // Whether the put was made, with MQCC_OK.
+    bool PutToTarget(const Target& target, AtTarget1 atTarget1 = AtTarget1::No);
     void PurgeTarget2() override;
     void clearEnded(const std::optional<StampedNotice>& fault) override;
 
@@ -89,8 +91,8 @@ private:
     // What the subject's alert was about works again.
     void alertEnded(AlertSubject subject);
     static bool sameCause(const StampedNotice& one, const StampedNotice& other);
-    // "target 2 missed: PutDate PutTime, N bytes" of the message relayed.
-    QString missedByTarget2() const;
+    // "target 2 missed: PutDate PutTime, N bytes" of the message relayed, when target 1 holds it.
+    QString missedByTarget2(AtTarget1 atTarget1) const;
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
     // The record of the browsed message, written once target 1 holds its copy.
     void logMessage();
