@@ -18,6 +18,13 @@ namespace {
 
 enum class Place { Current, Program, User };
 
+// The user's settings folder below the folder that the environment names.
+#ifdef _WIN32
+constexpr const char* kUserFolder = "config/Twinfeed"; // %APPDATA%\Twinfeed
+#else
+constexpr const char* kUserFolder = "config/twinfeed"; // $XDG_CONFIG_HOME/twinfeed
+#endif
+
 struct SettingsCase {
     const char* name;
     std::vector<std::pair<Place, QByteArray>> files; // a null text: a folder by the file's name
@@ -37,7 +44,7 @@ class SettingsPlacesTest : public ::testing::TestWithParam<SettingsCase> {
 protected:
     SettingsPlacesTest()
     {
-        for (const char* folder : {"run", "bin", "config/twinfeed", "state"})
+        for (const char* folder : {"run", "bin", kUserFolder, "state"})
             QDir(scene.path()).mkpath(folder);
         for (const char* queue : {"S.Q", "T1.Q", "T2.Q", "X.Q"})
             EXPECT_EQ(scene.admin().defineQueue(queue), mq::MQRC_NONE);
@@ -45,7 +52,7 @@ protected:
 
     QString settingsPath(Place place) const
     {
-        const char* folders[] = {"run", "bin", "config/twinfeed"};
+        const char* folders[] = {"run", "bin", kUserFolder};
         return scene.path(QString(folders[int(place)]) + "/twinfeed.ini");
     }
 
@@ -78,7 +85,9 @@ TEST_P(SettingsPlacesTest, RelaysTheQueuesOfTheFirstFileFoundOrSaysWhyNot)
     scene.put(c.source, "relayed");
 
     QProcessEnvironment environment = programEnvironment(scene.path("state"));
+    // The user's settings folder, as XDG_CONFIG_HOME or APPDATA (Windows) names it.
     environment.insert("XDG_CONFIG_HOME", scene.path("config"));
+    environment.insert("APPDATA", QDir::toNativeSeparators(scene.path("config")));
     RunningProgram running(program,
                            {"--headless", "--start", "--interval", "1", "--log",
                             scene.path("relay.log"), "--restart-after", "0", "--clear-time",

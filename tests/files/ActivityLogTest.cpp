@@ -79,6 +79,9 @@ TEST_F(ActivityLogTest, OpeningAnotherFileClosesTheFirst)
 // moved file, which is kept; from the next second on, to a new file at the path.
 TEST_F(ActivityLogTest, AMovedLogIsFollowedFromTheNextSecond)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file open for writing cannot be moved on Windows";
+#endif
     files::ActivityLog log(m_clock);
     ASSERT_TRUE(log.open(m_path));
     ASSERT_TRUE(log.write("before"));
