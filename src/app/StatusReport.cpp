@@ -14,6 +14,9 @@ using engine::Field;
 namespace {
 
 constexpr int kRefreshInterval = 10000;
+// After a write that failed: on Windows a reader that holds the file open keeps it from being
+// replaced, and the change that the write was for should not wait for the next refresh.
+constexpr int kRetryInterval = 1000;
 
 // A label value of the text format: a backslash, a double quote and a line feed escaped.
 QByteArray labelValue(const QString& text)
@@ -131,6 +134,7 @@ void StatusReport::write()
         printLine(stderr, "the status file " + m_path.toLocal8Bit() +
                               " cannot be written: " + problem.toLocal8Bit());
     m_problem = problem;
+    m_refresh->start(written ? kRefreshInterval : kRetryInterval);
 }
 
 } // namespace app

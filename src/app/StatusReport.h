@@ -15,7 +15,8 @@ namespace app {
 // collector reads: whether the relay runs, the messages relayed and when the last one was, the
 // alerts that stand and the restarts after faults, each with the three queues as labels. The file
 // is replaced whole (written beside it, then renamed over it) at each change of the running state
-// or of an alert, and every 10 s; at the end of the program it says that the relay no longer runs.
+// or of an alert, and every 10 s (a second after a write that failed); at the end of the program
+// it says that the relay no longer runs.
 class StatusReport final : public QObject, public PanelForwarder {
     Q_OBJECT
 public:

@@ -440,14 +440,15 @@ TEST_F(HeadlessTest, TheStatusFileKeepsTheRelaysState)
     EXPECT_TRUE(program->waitFor([&] {
         return readFile(status).contains("twinfeed_alert{" + labels +
                                          R"(,text="Additional put bad"} 1)");
-    })) << readFile(status).toStdString();
+    })) << readFile(status).toStdString()
+        << program->errors().toStdString();
     EXPECT_TRUE(readFile(status).contains("twinfeed_running{" + labels + "} 1\n"));
     EXPECT_TRUE(readFile(status).contains("# TYPE twinfeed_alert gauge\n"));
 
     ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET2", "--put", "enabled"}));
     scene.put("TEMP", "second");
     EXPECT_TRUE(program->waitFor([&] { return !readFile(status).contains("twinfeed_alert{"); }))
-        << readFile(status).toStdString();
+        << readFile(status).toStdString() << program->errors().toStdString();
     EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP") == 0; }));
     EXPECT_EQ(program->end(SIGTERM), 0);
 
