@@ -1,10 +1,12 @@
 // What a relayed message costs the twinfeed process, headless against the window under Qt's
-// offscreen platform, in the same run: CPU time per message and peak resident memory, over a
+// offscreen platform, in the same run: CPU time per message (all of it, and the share of the
+// threads beside the relay's own, the store's checkpointer) and peak resident memory, over a
 // source queue of N messages relayed at --interval 1. Prints the median of each over the rounds.
 //
 //   bench_program [MESSAGES] [ROUNDS]      (default 5000 messages, 3 rounds)
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +23,7 @@ namespace {
 
 struct Cost {
     double cpuPerMessageUs = 0;
+    double otherThreadsPerMessageUs = 0;
     double peakRssMiB = 0;
     double wallPerMessageUs = 0;
 };
@@ -39,18 +42,37 @@ QByteArray queueTool(const QProcessEnvironment& environment, const QStringList& 
     return tool.readAllStandardOutput().trimmed();
 }
 
-// utime + stime of a running process, in seconds, and its peak resident set in MiB.
-std::pair<double, double> processCost(qint64 pid)
+// utime + stime from a /proc stat file, in seconds.
+double cpuSeconds(const QString& statPath)
 {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/%lld", pid);
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(statPath));
     const QByteArray line = stat.readAll();
     // The fields after the command name in parentheses; utime and stime are the 14th and 15th.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    const double cpu = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU seconds of the process's threads but its main one, the relay's.
+double otherThreadsCpu(qint64 pid)
+{
+    double seconds = 0;
+    for (const QString& thread :
+         QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (thread != QString::number(pid))
+            seconds += cpuSeconds(QString("/proc/%1/task/%2/stat").arg(pid).arg(thread));
+    }
+    return seconds;
+}
+
+// utime + stime of a running process, in seconds, and its peak resident set in MiB.
+std::pair<double, double> processCost(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/%lld", pid);
+    const double cpu = cpuSeconds(QString("/proc/%1/stat").arg(pid));
     double peak = 0;
     for (const QByteArray& entry : status.readAll().split('\n')) {
         if (entry.startsWith("VmHWM:"))
@@ -93,9 +115,10 @@ Cost relay(bool headless, int messages)
         QThread::msleep(50);
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const auto [cpu, peak] = processCost(program.processId());
+    const double others = otherThreadsCpu(program.processId());
     ::kill(pid_t(program.processId()), SIGTERM);
     program.waitForFinished(10000);
-    return {cpu * 1e6 / messages, peak, seconds * 1e6 / messages};
+    return {cpu * 1e6 / messages, others * 1e6 / messages, peak, seconds * 1e6 / messages};
 }
 
 double median(std::vector<double> values)
@@ -111,26 +134,28 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     const int messages = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    std::vector<double> cpu[2], rss[2], wall[2];
+    std::vector<double> cpu[2], others[2], rss[2], wall[2];
     for (int round = 0; round < rounds; ++round) {
         for (const bool headless : {true, false}) {
             const Cost cost = relay(headless, messages);
             cpu[headless].push_back(cost.cpuPerMessageUs);
+            others[headless].push_back(cost.otherThreadsPerMessageUs);
             rss[headless].push_back(cost.peakRssMiB);
             wall[headless].push_back(cost.wallPerMessageUs);
-            std::printf("round %d %-9s CPU %6.1f us/message, peak RSS %5.1f MiB, wall %6.1f "
-                        "us/message\n",
+            std::printf("round %d %-9s CPU %6.1f us/message (other threads %4.1f), peak RSS %5.1f "
+                        "MiB, wall %6.1f us/message\n",
                         round + 1, headless ? "headless" : "window", cost.cpuPerMessageUs,
-                        cost.peakRssMiB, cost.wallPerMessageUs);
+                        cost.otherThreadsPerMessageUs, cost.peakRssMiB, cost.wallPerMessageUs);
             std::fflush(stdout);
         }
     }
     std::printf("\n%d messages at --interval 1, medians of %d rounds:\n", messages, rounds);
-    std::printf("  headless: CPU %6.1f us/message, peak RSS %5.1f MiB\n", median(cpu[1]),
-                median(rss[1]));
-    std::printf("  window:   CPU %6.1f us/message, peak RSS %5.1f MiB (offscreen)\n",
-                median(cpu[0]), median(rss[0]));
-    std::printf("  headless / window: CPU %.2f, peak RSS %.2f\n", median(cpu[1]) / median(cpu[0]),
-                median(rss[1]) / median(rss[0]));
+    std::printf("  headless: CPU %6.1f us/message (other threads %4.1f), peak RSS %5.1f MiB\n",
+                median(cpu[1]), median(others[1]), median(rss[1]));
+    std::printf("  window:   CPU %6.1f us/message (other threads %4.1f), peak RSS %5.1f MiB "
+                "(offscreen)\n",
+                median(cpu[0]), median(others[0]), median(rss[0]));
+    std::printf("  window / headless: CPU %.2f, peak RSS %.2f\n", median(cpu[0]) / median(cpu[1]),
+                median(rss[0]) / median(rss[1]));
     return 0;
 }

@@ -1,11 +1,12 @@
 // The relay engine against the embedded queue manager, 10000 messages a run: the monitoring tick
 // called in a loop, then the relay driven by its own 1 ms timer beside an empty timer of the same
-// kind, whose rate is the most that any work on the timer could reach.
+// kind, whose rate is the most that any work on the timer could reach and whose CPU time per
+// expiry is what the timer's sleep and wake cost.
 
-#include "engine/Clock.h"
 #include "engine/Relay.h"
 #include "engine/RelayDefaults.h"
 #include "engine/RelayPanel.h"
+#include "engine/SystemClock.h"
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
@@ -21,21 +22,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
 
-using engine::Display;
 using engine::Field;
-using engine::HeaderField;
 using engine::Timer;
 
 constexpr int kMessages = 10000;
 constexpr int kTimerInterval = 1;
 const QByteArray kPayload(100, 'p');
 
-// The window as far as a run needs it: the fields the steps read, the texts they show kept as a
-// window keeps them, and the monitoring timer as a real timer.
+// The window as far as a run needs it: the fields the steps read, the values they show kept as a
+// window keeps them until it draws them, and the monitoring timer as a real timer.
 class BenchPanel final : public engine::RelayPanel {
 public:
     explicit BenchPanel(const QString& folder)
@@ -51,8 +51,17 @@ public:
     QString field(Field field) const override { return m_fields.value(field); }
     void setField(Field field, const QString& text) override { m_fields[field] = text; }
     bool auxiliaryDisconnect() const override { return false; }
-    void showText(Display display, const QString& text) override { m_displays[display] = text; }
-    void showHeader(HeaderField field, const QString& text) override { m_header[field] = text; }
+    void showResult(const std::optional<engine::CallResult>& result) override { m_result = result; }
+    void showAlert(const std::optional<engine::StampedNotice>& alert) override { m_alert = alert; }
+    void showCount(mq::MQLONG count) override { m_count = count; }
+    void showState(const std::optional<engine::StampedNotice>& state) override { m_state = state; }
+    void showMessage(const mq::MQMD& md, QByteArrayView data, mq::MQLONG length) override
+    {
+        m_md = md;
+        m_data = data.toByteArray();
+        m_length = length;
+    }
+    void clearHeader() override {}
     void setEnabled(engine::Command, bool) override {}
     void setInterval(Timer timer, int milliseconds) override
     {
@@ -70,8 +79,13 @@ public:
 
 private:
     QMap<Field, QString> m_fields;
-    QMap<Display, QString> m_displays;
-    QMap<HeaderField, QString> m_header;
+    std::optional<engine::CallResult> m_result;
+    std::optional<engine::StampedNotice> m_alert;
+    mq::MQLONG m_count = 0;
+    std::optional<engine::StampedNotice> m_state;
+    mq::MQMD m_md = mq::MQMD_DEFAULT;
+    QByteArray m_data;
+    mq::MQLONG m_length = 0;
     QTimer m_monitoringTimer;
 };
 
@@ -164,10 +178,14 @@ double runLoopUntil(QTimer& timer, const std::function<bool()>& done)
     return seconds;
 }
 
-void reportRate(benchmark::State& state, double seconds)
+// The rate of the run, and the CPU time that the process spent in it per message (its own and
+// its store's checkpointer's: what the message costs the machine).
+void report(benchmark::State& state, double seconds, std::clock_t cpuStart)
 {
     state.SetIterationTime(seconds);
     state.counters["expiries_per_second"] = kMessages / seconds;
+    state.counters["cpu_us_per_expiry"] =
+        double(std::clock() - cpuStart) * 1e6 / CLOCKS_PER_SEC / kMessages;
 }
 
 // The relay on its own monitoring timer, armed by Start at a monitoring interval of 1 ms.
@@ -178,8 +196,9 @@ void BM_RelayOnTimer(benchmark::State& state)
         QTimer& timer = scene.panel().monitoringTimer();
         engine::Relay& relay = scene.relay();
         QObject::connect(&timer, &QTimer::timeout, [&] { relay.monitoringTimerExpired(); });
+        const std::clock_t cpuStart = std::clock();
         relay.start();
-        reportRate(state, runLoopUntil(timer, [&] { return scene.allRelayed(); }));
+        report(state, runLoopUntil(timer, [&] { return scene.allRelayed(); }), cpuStart);
         relay.stop();
     }
 }
@@ -196,8 +215,9 @@ void BM_EmptyTimer(benchmark::State& state)
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         int expiries = 0;
+        const std::clock_t cpuStart = std::clock();
         timer.start(kTimerInterval);
-        reportRate(state, runLoopUntil(timer, [&] { return ++expiries == kMessages; }));
+        report(state, runLoopUntil(timer, [&] { return ++expiries == kMessages; }), cpuStart);
     }
 }
 BENCHMARK(BM_EmptyTimer)

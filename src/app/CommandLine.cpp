@@ -1,6 +1,10 @@
 #include "app/CommandLine.h"
 
+#include "engine/ClearSchedule.h"
+#include "files/DefaultPaths.h"
+
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -10,7 +14,8 @@ namespace {
 
 constexpr const char* kSynopsis =
     "twinfeed [-h|--help] [-v|--version] [--settings FILE] [--interval MS] [--log FILE] "
-    "[--log-copy FILE] [--clear-time H:MM] [--start] [--headless] [--restart-after SECONDS]";
+    "[--log-copy FILE] [--clear-time H:MM] [--start] [--headless] [--restart-after SECONDS] "
+    "[--status-file FILE]";
 
 constexpr int kLargestInterval = 2147483647; // the largest interval a timer takes
 constexpr int kLargestRestart = 86400;
@@ -56,11 +61,21 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     // "-platform" is one option, as Qt spells its own; "-h" and "-v" stay what they are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        QStringLiteral("Relays messages from a source queue to two target queues."));
+        QStringLiteral("Relays messages from a source queue to two target queues.\n\n"
+                       "Settings: --settings FILE, else the first twinfeed.ini found in the\n"
+                       "current folder, in the program's folder, then in\n  ") +
+        QDir::toNativeSeparators(files::userSettingsFolder() + QStringLiteral("/twinfeed.ini")) +
+        QStringLiteral("\nThree or four lines: source queue, target queue 1, target queue 2 and\n"
+                       "the start mode (AVTO starts at once). A file found that cannot be used\n"
+                       "is said on standard error, and the default queues TEMP, TEMP_TAGET1\n"
+                       "and TEMP_TAGET2 are taken."));
     const QCommandLineOption help({"h", "help"}, "Print this help and exit.");
     const QCommandLineOption version({"v", "version"}, "Print the version and exit.");
     const QCommandLineOption settings(
-        "settings", "Read the four settings lines from FILE instead of twinfeed.ini.", "FILE");
+        "settings",
+        "Read the settings from FILE instead of twinfeed.ini: three or four lines; no fourth line "
+        "waits for Start, AVTO starts at once.",
+        "FILE");
     const QCommandLineOption interval("interval",
                                       "Monitoring interval in milliseconds, 0 to 2147483647 "
                                       "(default 200); 0 relays one message at Start only.",
@@ -68,7 +83,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     const QCommandLineOption log("log", "Activity log path.", "FILE");
     const QCommandLineOption logCopy("log-copy", "Path of the daily log copy.", "FILE");
     const QCommandLineOption clearTime(
-        "clear-time", "Time of the daily clear, 0:00 to 9:59 (default 7:00).", "H:MM");
+        "clear-time", "Time of the daily clear, h:mm or hh:mm from 0:00 to 23:59 (default 7:00).",
+        "H:MM");
     const QCommandLineOption start("start", "Start relaying at once, as AVTO does.");
     const QCommandLineOption headless(
         "headless", "Run without a window: alerts to standard error, progress to standard output.");
@@ -77,8 +93,13 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         "After the relay stops for a fault, press Start again after SECONDS, 0 to 86400; 0 never "
         "(default 0 with a window, 10 headless).",
         "SECONDS");
+    const QCommandLineOption statusFile(
+        "status-file",
+        "Keep the relay's state in FILE for monitoring, in the Prometheus text format that the "
+        "node exporter's textfile collector reads: rewritten every 10 s and at each change.",
+        "FILE");
     parser.addOptions({help, version, settings, interval, log, logCopy, clearTime, start, headless,
-                       restartAfter});
+                       restartAfter, statusFile});
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QLatin1String(qt.name));
         if (qt.takesValue)
@@ -102,7 +123,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         // A value option at the end without its value, or a value given to a switch.
         const QString last = arguments.last();
         for (const QCommandLineOption* option :
-             {&settings, &interval, &log, &logCopy, &clearTime, &restartAfter}) {
+             {&settings, &interval, &log, &logCopy, &clearTime, &restartAfter, &statusFile}) {
             const QString name = option->names().first();
             if (last == "--" + name || last == "-" + name)
                 return fail(QStringLiteral("--%1 needs a value %2; usage: %3")
@@ -145,11 +166,10 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         if (file.error() != QFileDevice::NoError)
             return fail(
                 QStringLiteral("--settings: cannot read \"%1\": %2").arg(path, file.errorString()));
-        options.settings = files::Settings::parse(bytes);
-        if (!options.settings)
-            return fail(QStringLiteral("--settings: \"%1\" is not four lines: source queue, "
-                                       "target queue 1, target queue 2, start mode")
-                            .arg(path));
+        options.settings = files::SettingsFile::parse(path, bytes);
+        if (!options.settings->settings)
+            return fail(
+                QStringLiteral("--settings: \"%1\": %2").arg(path, options.settings->problem));
     }
     if (parser.isSet(interval)) {
         options.interval = parser.value(interval);
@@ -160,7 +180,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
                             .arg(kLargestInterval));
     }
     for (const auto& [option, field] :
-         {std::pair{&log, &options.logPath}, std::pair{&logCopy, &options.logCopyPath}}) {
+         {std::pair{&log, &options.logPath}, std::pair{&logCopy, &options.logCopyPath},
+          std::pair{&statusFile, &options.statusFile}}) {
         if (!parser.isSet(*option))
             continue;
         *field = parser.value(*option);
@@ -169,10 +190,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (parser.isSet(clearTime)) {
         options.clearTime = parser.value(clearTime);
-        static const QRegularExpression clock(QStringLiteral("^[0-9]:[0-5][0-9]$"));
-        if (!clock.match(*options.clearTime).hasMatch())
-            return fail(QStringLiteral("--clear-time \"%1\": a time H:MM from 0:00 to 9:59 is "
-                                       "allowed")
+        if (!engine::ClearSchedule::timeOfDay(*options.clearTime))
+            return fail(QStringLiteral("--clear-time \"%1\": a time h:mm or hh:mm from 0:00 to "
+                                       "23:59 is allowed")
                             .arg(*options.clearTime));
     }
     options.restartAfter = options.headless ? kHeadlessRestart : 0;

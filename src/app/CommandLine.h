@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,11 +13,13 @@ namespace app {
 // type them into the window before Start; an absent one leaves the window's own value.
 struct StartOptions {
     // Read from --settings FILE; nothing means "look for twinfeed.ini".
-    std::optional<files::Settings> settings;
+    std::optional<files::SettingsFile> settings;
     std::optional<QString> interval;
     std::optional<QString> logPath;
     std::optional<QString> logCopyPath;
     std::optional<QString> clearTime;
+    // --status-file: where the relay's state is kept for monitoring.
+    std::optional<QString> statusFile;
     bool start = false;
     bool headless = false;
     // Seconds after a fault stop until Start is pressed again; 0 never.

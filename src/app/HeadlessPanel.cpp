@@ -2,6 +2,7 @@
 
 #include "app/Console.h"
 #include "engine/HostText.h"
+#include "engine/PanelText.h"
 #include "engine/RelayDefaults.h"
 
 #include <QTimer>
@@ -9,8 +10,9 @@
 namespace app {
 
 using engine::Command;
-using engine::Display;
 using engine::Field;
+using engine::Notice;
+using engine::StampedNotice;
 using engine::Timer;
 
 namespace {
@@ -28,24 +30,11 @@ QTimer* timer(QObject* parent, int interval, std::function<void()>& expired)
     return timer;
 }
 
-// The engine's alerts are a fixed text ending in "bad " and the time; the state line "All good "
-// and the count "Message N " are not alerts.
-bool isAlert(const QString& text)
-{
-    return !text.startsWith(QLatin1String("All good ")) &&
-           !text.startsWith(QLatin1String("Message N "));
-}
-
-QString withoutTime(const QString& alert)
-{
-    const qsizetype bad = alert.indexOf(QLatin1String(" bad "));
-    return bad < 0 ? alert : alert.left(bad + 4);
-}
-
 } // namespace
 
-HeadlessPanel::HeadlessPanel(QObject* parent)
-    : QObject(parent), m_monitoringTimer(timer(this, 0, onMonitoringTimer)),
+HeadlessPanel::HeadlessPanel(BackendCause backendCause, QObject* parent)
+    : QObject(parent), m_backendCause(std::move(backendCause)),
+      m_monitoringTimer(timer(this, 0, onMonitoringTimer)),
       m_clearTimer(timer(this, engine::kClearInterval, onClearTimer))
 {
     for (Field field : engine::kFields)
@@ -68,54 +57,31 @@ bool HeadlessPanel::auxiliaryDisconnect() const
     return false; // "auxiliary disconnect" has no option: both targets, with logging
 }
 
-void HeadlessPanel::showText(Display display, const QString& text)
+void HeadlessPanel::showResult(const std::optional<engine::CallResult>& result)
 {
-    switch (display) {
-    case Display::StateLine:
-        if (text.startsWith(QLatin1String("All good ")))
-            ++m_relayed;
-        [[fallthrough]];
-    case Display::AlertLine: alert(display, text); break;
-    case Display::LastCallResult:
-        if (!text.isEmpty() && !text.contains(QLatin1String("CompCode =  0,")))
-            m_failedResult = text;
-        break;
-    case Display::MessageData:
-    case Display::MessageLength: break;
-    }
+    if (result && result->compCode != mq::MQCC_OK)
+        m_failedResult = result;
 }
 
-void HeadlessPanel::alert(Display line, const QString& text)
+void HeadlessPanel::showAlert(const std::optional<StampedNotice>&) {}
+
+void HeadlessPanel::showCount(mq::MQLONG) {}
+
+void HeadlessPanel::showState(const std::optional<StampedNotice>& state)
 {
-    // A tick empties the alert line before its puts, so only a text that is no alert ends one
-    // that stands.
-    if (text.isEmpty())
-        return;
-    if (!isAlert(text)) {
-        m_lastAlert.erase(line);
-        return;
-    }
-    // Written once while the engine repeats it tick after tick, and once for target 1's failures,
-    // which go to both lines at once.
-    QString& last = m_lastAlert[line];
-    const bool repeated = last == withoutTime(text);
-    last = withoutTime(text);
-    if (repeated || text == m_lastWritten)
-        return;
-    m_lastWritten = text;
-    printLine(stderr, engine::toHostBytes(text));
+    if (state && state->notice == Notice::AllGood)
+        ++m_relayed;
 }
 
-void HeadlessPanel::showHeader(engine::HeaderField, const QString&) {}
+void HeadlessPanel::showMessage(const mq::MQMD&, QByteArrayView, mq::MQLONG) {}
+
+void HeadlessPanel::clearHeader() {}
 
 void HeadlessPanel::setEnabled(Command command, bool enabled)
 {
-    // Each Start reports afresh.
-    if (command == Command::Stop && enabled) {
-        m_failedResult.clear();
-        m_lastAlert.clear();
-        m_lastWritten.clear();
-    }
+    // Each Start reports its own failed call.
+    if (command == Command::Stop && enabled)
+        m_failedResult.reset();
 }
 
 void HeadlessPanel::setInterval(Timer timer, int milliseconds)
@@ -133,6 +99,47 @@ void HeadlessPanel::showHint(const QString& prompt, const QString& title)
 {
     // Nobody could close a box: the relay goes on as after OK.
     printLine(stderr, engine::toHostBytes(prompt + QStringLiteral(" (") + title + ')'));
+}
+
+void HeadlessPanel::relayStarted()
+{
+    if (onStarted)
+        onStarted();
+}
+
+// The alert's text, its cause and what target 2 missed, after the one stamp of the line: not
+// after the time that the window's line carries too.
+void HeadlessPanel::alertStands(engine::AlertSubject, const StampedNotice& alert,
+                                engine::AlertNews news)
+{
+    const QByteArray note = engine::toHostBytes(alert.note);
+    if (news == engine::AlertNews::Missed) {
+        printLine(stderr, note);
+        return;
+    }
+    const QByteArray cause = causeOf(alert);
+    const QByteArray separator = cause.isEmpty() || note.isEmpty() ? QByteArray() : "; ";
+    printLine(stderr, engine::noticeText(alert.notice) + cause + separator + note);
+}
+
+void HeadlessPanel::alertEnds(engine::AlertSubject, const StampedNotice& alert)
+{
+    printLine(stderr, "relaying again: " + engine::recoveryText(alert.notice).toLatin1());
+}
+
+QByteArray HeadlessPanel::causeOf(const StampedNotice& alert) const
+{
+    if (!alert.cause)
+        return alert.problem.toLocal8Bit();
+    const mq::MQLONG reason = alert.cause->reason;
+    QByteArray cause = QByteArray::fromStdString(mq::reasonText(reason));
+    // As twinfeed-qm says it: the reason, then why the store cannot be used.
+    if (m_backendCause &&
+        (reason == mq::MQRC_Q_MGR_NOT_AVAILABLE || reason == mq::MQRC_CONNECTION_BROKEN)) {
+        if (const std::string backend = m_backendCause(); !backend.empty())
+            cause += ": " + QByteArray::fromStdString(backend);
+    }
+    return cause;
 }
 
 } // namespace app

@@ -7,10 +7,12 @@
 #include "app/HeadlessPanel.h"
 #include "app/Restarter.h"
 #include "app/StartUp.h"
+#include "app/StatusReport.h"
 #include "app/TerminationSignals.h"
-#include "engine/Clock.h"
 #include "engine/HostText.h"
+#include "engine/PanelText.h"
 #include "engine/Relay.h"
+#include "engine/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,69 +31,59 @@ constexpr int kProgressInterval = 10000;
 
 using engine::Field;
 
-QByteArray startLine(const engine::RelayPanel& panel)
+QByteArray startLine(const engine::RelayPanel& panel, const files::SettingsFile& settings)
 {
     return "relaying " + engine::toHostBytes(panel.field(Field::SourceQueue)) + " to " +
            engine::toHostBytes(panel.field(Field::Target1Queue)) + " and " +
            engine::toHostBytes(panel.field(Field::Target2Queue)) + " every " +
            panel.field(Field::MonitoringInterval).trimmed().toLatin1() + " ms, log " +
            QDir::toNativeSeparators(QFileInfo(panel.field(Field::LogPath)).absoluteFilePath())
-               .toLocal8Bit();
-}
-
-// What the window shows in its log path field beside "Log file bad ": the log, and why the
-// system refused to open it (nothing when it opened but refused the line).
-QByteArray logProblem(const QString& path, const QString& problem)
-{
-    return "the log " + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLocal8Bit() +
-           " cannot be opened for appending" +
-           (problem.isEmpty() ? QByteArray() : ": " + problem.toLocal8Bit());
+               .toLocal8Bit() +
+           "; " + settingsText(settings);
 }
 
 } // namespace
 
-int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::Mqi& mqi)
+int runHeadless(int& argc, char** argv, const StartOptions& options, const mq::Mqi& mqi,
+                const std::function<std::string()>& backendCause)
 {
     // First, so that it ends last: it holds over everything that the program's end takes down.
     ExitDeadline deadline(kExitEnded);
     QCoreApplication application(argc, argv);
     // DateTimeText follows the user's regional formats.
     std::setlocale(LC_ALL, "");
-    const std::optional<files::Settings> settings = startSettings(options);
-    if (!options.start && !(settings && settings->autoStart())) {
+    const files::SettingsFile settings = startSettings(options);
+    if (!options.start && !(settings.settings && settings.settings->autoStart())) {
         std::fputs("twinfeed: --headless needs --start, or settings whose fourth line is AVTO: "
                    "nothing else could start the relay\n",
                    stderr);
         return kExitUsage;
     }
 
-    HeadlessPanel panel;
-    Restarter restarter(panel, options.restartAfter);
+    HeadlessPanel panel(backendCause);
+    std::optional<StatusReport> status;
+    if (options.statusFile)
+        status.emplace(panel, *options.statusFile);
+    Restarter restarter(status ? static_cast<engine::RelayPanel&>(*status) : panel,
+                        options.restartAfter);
     const engine::SystemClock clock;
     engine::Relay relay(restarter, mqi, clock);
     restarter.attach(relay);
     panel.onMonitoringTimer = [&relay] { relay.monitoringTimerExpired(); };
     panel.onClearTimer = [&relay] { relay.clearTimerExpired(); };
+    // Written before the first tick, so that it stands before what that tick reports.
+    panel.onStarted = [&] { printLine(stdout, startLine(panel, settings)); };
+    if (status)
+        QObject::connect(&restarter, &Restarter::restarting, &application,
+                         [&status] { status->countRestart(); });
 
     TerminationSignals termination(deadline);
     QObject::connect(&termination, &TerminationSignals::received, &application,
                      [] { QCoreApplication::exit(kExitEnded); });
 
-    // Beside the clear's alert, why it kept the log: the clear's Start reports it.
-    const auto reportClearProblem = [&relay] {
-        if (!relay.state().clearProblem.isEmpty())
-            printLine(stderr, relay.state().clearProblem.toLocal8Bit());
-    };
-    QObject::connect(&restarter, &Restarter::started, &application, [&] {
-        printLine(stdout, startLine(panel));
-        reportClearProblem();
-    });
     QObject::connect(&restarter, &Restarter::stopped, &application, [&](bool fault) {
-        reportClearProblem();
-        if (!panel.lastFailedResult().isEmpty())
-            printLine(stderr, "API RC: " + panel.lastFailedResult().toLatin1());
-        if (const std::optional<QString>& problem = relay.state().logProblem)
-            printLine(stderr, logProblem(relay.state().LogPath, *problem));
+        if (const std::optional<engine::CallResult>& failed = panel.lastFailedResult())
+            printLine(stderr, "API RC: " + engine::resultText(*failed).toLatin1());
         if (!fault)
             return;
         if (options.restartAfter > 0) {

@@ -7,17 +7,17 @@
 namespace app {
 
 using engine::Command;
-using engine::Display;
-using engine::Field;
 
 Restarter::Restarter(engine::RelayPanel& panel, int seconds, QObject* parent)
-    : QObject(parent), m_panel(panel), m_restart(new QTimer(this))
+    : QObject(parent), PanelForwarder(panel), m_restart(new QTimer(this))
 {
     m_restart->setSingleShot(true);
     m_restart->setInterval(seconds * 1000);
     connect(m_restart, &QTimer::timeout, this, [this] {
-        if (!m_running && m_relay)
+        if (!m_running && m_relay) {
+            emit restarting();
             m_relay->start();
+        }
     });
 }
 
@@ -29,7 +29,7 @@ void Restarter::operatorStopped()
 
 void Restarter::setEnabled(Command command, bool enabled)
 {
-    m_panel.setEnabled(command, enabled);
+    PanelForwarder::setEnabled(command, enabled);
     if (command != Command::Stop)
         return;
     m_running = enabled;
@@ -62,46 +62,6 @@ void Restarter::settle()
     if (fault && m_restart->interval() > 0)
         m_restart->start();
     emit stopped(fault);
-}
-
-QString Restarter::field(Field field) const
-{
-    return m_panel.field(field);
-}
-
-void Restarter::setField(Field field, const QString& text)
-{
-    m_panel.setField(field, text);
-}
-
-bool Restarter::auxiliaryDisconnect() const
-{
-    return m_panel.auxiliaryDisconnect();
-}
-
-void Restarter::showText(Display display, const QString& text)
-{
-    m_panel.showText(display, text);
-}
-
-void Restarter::showHeader(engine::HeaderField field, const QString& text)
-{
-    m_panel.showHeader(field, text);
-}
-
-void Restarter::setInterval(engine::Timer timer, int milliseconds)
-{
-    m_panel.setInterval(timer, milliseconds);
-}
-
-void Restarter::setFocus(Field field)
-{
-    m_panel.setFocus(field);
-}
-
-void Restarter::showHint(const QString& prompt, const QString& title)
-{
-    m_panel.showHint(prompt, title);
 }
 
 } // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RelayPanel.h"
+#include "app/PanelForwarder.h"
 
 #include <QObject>
 
@@ -17,7 +17,7 @@ namespace app {
 // not by the operator's Stop, the relay stopped for a fault: after the restart delay it presses
 // Start again, an ordinary Start. The daily clear's own Stop is followed by its Start in the same
 // step, so it never counts.
-class Restarter final : public QObject, public engine::RelayPanel {
+class Restarter final : public QObject, public PanelForwarder {
     Q_OBJECT
 public:
     // seconds 0: never press Start again.
@@ -27,15 +27,7 @@ public:
     // The operator pressed Stop: the relay stays idle until the next Start.
     void operatorStopped();
 
-    QString field(engine::Field field) const override;
-    void setField(engine::Field field, const QString& text) override;
-    bool auxiliaryDisconnect() const override;
-    void showText(engine::Display display, const QString& text) override;
-    void showHeader(engine::HeaderField field, const QString& text) override;
     void setEnabled(engine::Command command, bool enabled) override;
-    void setInterval(engine::Timer timer, int milliseconds) override;
-    void setFocus(engine::Field field) override;
-    void showHint(const QString& prompt, const QString& title) override;
 
 signals:
     // A Start left the relay running.
@@ -43,12 +35,13 @@ signals:
     // The relay went idle; fault: not by the operator's Stop. A restart follows when the delay
     // is above 0.
     void stopped(bool fault);
+    // The delay after a fault stop is over: Start is pressed again.
+    void restarting();
 
 private:
     // After the engine step that switched Stop.
     void settle();
 
-    engine::RelayPanel& m_panel;
     engine::Relay* m_relay = nullptr;
     QTimer* m_restart = nullptr;
     bool m_running = false;

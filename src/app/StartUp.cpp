@@ -1,24 +1,35 @@
 #include "app/StartUp.h"
 
 #include "app/CommandLine.h"
+#include "app/Console.h"
 #include "engine/Relay.h"
 #include "engine/RelayPanel.h"
+#include "files/DefaultPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 namespace app {
 
-std::optional<files::Settings> startSettings(const StartOptions& options)
+files::SettingsFile startSettings(const StartOptions& options)
 {
     if (options.settings)
-        return options.settings;
-    const QStringList folders = {QDir::currentPath(), QCoreApplication::applicationDirPath()};
-    return files::Settings::read(files::Settings::locate(folders));
+        return *options.settings;
+    return files::SettingsFile::find(
+        {QDir::currentPath(), QCoreApplication::applicationDirPath(), files::userSettingsFolder()});
+}
+
+QByteArray settingsText(const files::SettingsFile& settings)
+{
+    if (!settings.found())
+        return "no settings file: the default queues";
+    const QByteArray path = QDir::toNativeSeparators(settings.path).toLocal8Bit();
+    return settings.settings ? "settings " + path
+                             : "settings " + path + " not used: the default queues";
 }
 
 void startUp(engine::Relay& relay, engine::RelayPanel& panel, const StartOptions& options,
-             const std::optional<files::Settings>& settings)
+             const files::SettingsFile& settings)
 {
     using engine::Field;
     for (const auto& [field, value] : {std::pair{Field::MonitoringInterval, &options.interval},
@@ -28,8 +39,14 @@ void startUp(engine::Relay& relay, engine::RelayPanel& panel, const StartOptions
         if (*value)
             panel.setField(field, **value);
     }
+    if (!settings.problem.isEmpty())
+        printLine(stderr, "the settings file " +
+                              QDir::toNativeSeparators(settings.path).toLocal8Bit() +
+                              " is not used: " + settings.problem.toLocal8Bit() +
+                              "; the default queues instead");
     relay.load(settings);
-    if (options.start && !(settings && settings->autoStart()))
+    const bool autoStart = settings.settings && settings.settings->autoStart();
+    if (options.start && !autoStart)
         relay.start();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 
-#include <optional>
+#include <QByteArray>
 
 namespace engine {
 class Relay;
@@ -13,14 +13,19 @@ namespace app {
 
 struct StartOptions;
 
-// The settings of the run: the file that --settings named, else twinfeed.ini from the current
-// folder or the program's folder. Needs the application object.
-std::optional<files::Settings> startSettings(const StartOptions& options);
+// The settings file of the run: the one that --settings named, else the first twinfeed.ini of the
+// current folder, the program's folder and the user's settings folder (files::userSettingsFolder).
+// Needs the application object.
+files::SettingsFile startSettings(const StartOptions& options);
+
+// What the start line says of the settings: "settings PATH", "no settings file: the default
+// queues", or the file that was found and is not used.
+QByteArray settingsText(const files::SettingsFile& settings);
 
 // The start-up as the operator would make it: the command line's values typed into their fields,
 // then the window's load with the settings, then Start when --start asks for it and the load's
-// auto start did not run.
+// auto start did not run. A settings file that cannot be used is said on standard error too.
 void startUp(engine::Relay& relay, engine::RelayPanel& panel, const StartOptions& options,
-             const std::optional<files::Settings>& settings);
+             const files::SettingsFile& settings);
 
 } // namespace app

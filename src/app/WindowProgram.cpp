@@ -6,10 +6,11 @@
 #include "app/ExitStatus.h"
 #include "app/Restarter.h"
 #include "app/StartUp.h"
+#include "app/StatusReport.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowModule.h"
-#include "engine/Clock.h"
 #include "engine/Relay.h"
+#include "engine/SystemClock.h"
 #include "mq/Mqi.h"
 #include "ui/MainWindow.h"
 #include "ui/ModalDialogs.h"
@@ -23,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -49,9 +51,10 @@ void withoutPlatformNoise(QtMsgType type, const QMessageLogContext& context, con
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT int
-twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
-                  const mq::MqiEntryPoints* backend, const char* loadError)
+extern "C" Q_DECL_EXPORT int twinfeedRunWindow(int& argc, char** argv,
+                                               const app::StartOptions& options,
+                                               const mq::MqiEntryPoints* backend,
+                                               const char* loadError)
 {
     // First, so that it ends last: it holds over everything that the program's end takes down.
     app::ExitDeadline deadline(app::kExitEnded);
@@ -75,7 +78,14 @@ twinfeedRunWindow(int& argc, char** argv, const app::StartOptions& options,
     const engine::SystemClock clock;
 
     ui::MainWindow window;
-    app::Restarter restarter(window, options.restartAfter);
+    std::optional<app::StatusReport> status;
+    if (options.statusFile)
+        status.emplace(window, *options.statusFile);
+    app::Restarter restarter(status ? static_cast<engine::RelayPanel&>(*status) : window,
+                             options.restartAfter);
+    if (status)
+        QObject::connect(&restarter, &app::Restarter::restarting, &application,
+                         [&status] { status->countRestart(); });
     engine::Relay relay(restarter, mqi, clock);
     restarter.attach(relay);
     window.attach(relay);

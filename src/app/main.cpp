@@ -15,12 +15,14 @@
 #include "platform/ServiceRegistration.h"
 #include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueManager.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -116,7 +118,14 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "twinfeed: %s\n", loadError.c_str());
             return app::kExitCannotStart;
         }
-        return app::runHeadless(argc, argv, options, mq::Mqi(backend));
+        // The embedded queue manager's causes go into the alert lines, each with its reason,
+        // instead of lines of its own.
+        std::function<std::string()> backendCause;
+        if (!library) {
+            qmgr::QueueManager::instance().reportStoreProblems(false);
+            backendCause = [] { return qmgr::QueueManager::instance().storeProblem(); };
+        }
+        return app::runHeadless(argc, argv, options, mq::Mqi(backend), backendCause);
     }
     QString error;
     const app::RunWindow runWindow = loadWindow(error);

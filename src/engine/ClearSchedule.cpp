@@ -1,5 +1,6 @@
 #include "engine/ClearSchedule.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 
@@ -14,13 +15,12 @@ QDateTime asRead(const QDateTime& time)
     return QDateTime(time.date(), time.time(), Qt::UTC);
 }
 
-// The clear time on the day of now, as the clock would read it; invalid when the text is not
-// "h:mm" (the field holds four characters).
+// The clear time on the day of now, as the clock would read it; invalid when the text is no time
+// of day.
 QDateTime clearTimeOn(const QDateTime& now, const QString& clearTime)
 {
-    const QTime time =
-        clearTime.size() == 4 ? QTime::fromString(clearTime, QStringLiteral("h:mm")) : QTime();
-    return time.isValid() ? QDateTime(now.date(), time, Qt::UTC) : QDateTime();
+    const std::optional<QTime> time = ClearSchedule::timeOfDay(clearTime);
+    return time ? QDateTime(now.date(), *time, Qt::UTC) : QDateTime();
 }
 
 bool isClearMinute(const QDateTime& now, const QString& clearTime)
@@ -40,6 +40,15 @@ bool missedClearMinute(const QDateTime& previousTick, const QDateTime& now,
 }
 
 } // namespace
+
+std::optional<QTime> ClearSchedule::timeOfDay(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([01]?[0-9]|2[0-3]):([0-5][0-9])$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QTime(match.captured(1).toInt(), match.captured(2).toInt());
+}
 
 bool ClearSchedule::isDue(const QDateTime& now, const QString& clearTime) const
 {

@@ -2,15 +2,17 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 class QString;
 
 namespace engine {
 
 // When the daily clear runs: once per calendar day of the run, at the first clear tick in the
-// minute of the clear time "h:mm" (the text of its field, read afresh for each question; any other
-// text never matches), and never twice on one date, whatever the clock does: a clock that steps
-// back over the clear minute, or the hour that the end of summer time repeats, shows the minute
-// again on a date that has had its clear.
+// minute of the clear time "h:mm" or "hh:mm", 0:00 to 23:59 (the text of its field, read afresh
+// for each question; any other text never matches), and never twice on one date, whatever the clock
+// does: a clock that steps back over the clear minute, or the hour that the end of summer time
+// repeats, shows the minute again on a date that has had its clear.
 //
 // A clear minute that passed without a clear tick while the relay ran (a tick or a hint box that
 // held the relay up, the machine asleep, a clock that stepped forward over it, the hour that the
@@ -25,6 +27,10 @@ namespace engine {
 // It is told the time of every clear tick and Stop, and reads no clock itself.
 class ClearSchedule {
 public:
+    // The time of day that a clear time's text names: "h:mm" or "hh:mm", 0:00 to 23:59; nothing
+    // for any other text.
+    static std::optional<QTime> timeOfDay(const QString& text);
+
     // Whether the clear tick at now runs the clear.
     bool isDue(const QDateTime& now, const QString& clearTime) const;
     // The clear of the tick at now runs, after its own Stop: not again on that date, and owed no

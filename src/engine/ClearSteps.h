@@ -1,8 +1,10 @@
 #pragma once
 
-class QString;
+#include <optional>
 
 namespace engine {
+
+struct StampedNotice;
 
 // The relay as the daily clear sees it: the steps of the clear that work on the relay itself.
 class ClearSteps {
@@ -11,8 +13,9 @@ public:
     // Empties target queue 2 on the connection that the Start after it goes on with.
     virtual void PurgeTarget2() = 0;
     virtual void start() = 0;
-    // The alert of a log that could not be copied or deleted, and why, after the clear's Start.
-    virtual void showClearAlert(const QString& alert, const QString& reason) = 0;
+    // After the clear's Start: nothing when the log was copied and deleted, else the alert of a
+    // log that could not be, and why (its problem).
+    virtual void clearEnded(const std::optional<StampedNotice>& fault) = 0;
 
 protected:
     ~ClearSteps() = default;

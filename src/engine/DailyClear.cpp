@@ -2,9 +2,8 @@
 
 #include "engine/ClearSteps.h"
 #include "engine/Clock.h"
-#include "engine/DateTimeText.h"
-#include "engine/HostText.h"
 #include "engine/RelayPanel.h"
+#include "engine/StampedNotice.h"
 #include "files/ActivityLog.h"
 #include "files/LogFilePath.h"
 
@@ -89,11 +88,12 @@ void DailyClear::runClear(const QDateTime& now)
     m_relay.stop();
     m_schedule.clearRuns(now);
     const Fault fault = copyAndDeleteLog();
-    const QByteArray alert = fault.alert ? fault.alert + dateTimeText(m_clock.now()) : QByteArray();
+    std::optional<StampedNotice> alert;
+    if (fault.alert)
+        alert = StampedNotice{*fault.alert, m_clock.now(), std::nullopt, fault.reason, {}};
     m_relay.PurgeTarget2();
     m_relay.start();
-    if (!alert.isEmpty())
-        m_relay.showClearAlert(fromHostBytes(alert), fault.reason);
+    m_relay.clearEnded(alert);
 }
 
 // The Stop before it has closed the log: closed, it can be moved or deleted anywhere. The links of
@@ -104,24 +104,26 @@ DailyClear::Fault DailyClear::copyAndDeleteLog() const
     const QString copyPath = m_panel.field(Field::LogCopyPath);
     const files::LogFilePath log = files::LogFilePath::of(logPath);
     if (!log.problem.isEmpty())
-        return {"Log file bad ",
+        return {Notice::LogFileBad,
                 "the log " + logPath + " is neither copied nor deleted: " + log.problem};
     const files::LogFilePath copy = files::LogFilePath::of(copyPath);
     if (!copy.problem.isEmpty())
-        return {"Log copy bad ", "the log copy " + copyPath + " is not written: " + copy.problem};
+        return {Notice::LogCopyBad,
+                "the log copy " + copyPath + " is not written: " + copy.problem};
     if (!QFileInfo::exists(log.file))
-        return {"Log copy bad ", "the log " + logPath + " is not there to be copied"};
+        return {Notice::LogCopyBad, "the log copy " + copyPath + " is not written: the log " +
+                                        logPath + " is not there"};
     if (log.file == copy.file)
-        return {"Log copy bad ", "the log copy " + copyPath + " is the log itself"};
+        return {Notice::LogCopyBad, "the log copy " + copyPath + " is the log itself"};
 
     // The copy and the next log keep the mode that the operator gave the log.
     const QFileDevice::Permissions mode = QFile::permissions(log.file);
     // The fast path on one file system: the log becomes the copy at once, replacing the old copy.
     if (!moveOnto(log.file, copy.file).isEmpty()) {
         if (const QString why = copyOnto(log.file, copy.file, mode); !why.isEmpty())
-            return {"Log copy bad ", "the log copy " + copyPath + " is not written: " + why};
+            return {Notice::LogCopyBad, "the log copy " + copyPath + " is not written: " + why};
         if (QFile file(log.file); !file.remove())
-            return {"Log delete bad ",
+            return {Notice::LogDeleteBad,
                     "the log " + logPath + " cannot be deleted: " + file.errorString()};
     }
     // Made here rather than by the Start that follows, which makes a new log readable by its

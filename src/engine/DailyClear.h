@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/ClearSchedule.h"
+#include "engine/Notice.h"
 
-#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace engine {
 
@@ -32,7 +34,7 @@ public:
 private:
     // What kept the log from being copied or deleted: the alert's fixed text, and why.
     struct Fault {
-        const char* alert = nullptr;
+        std::optional<Notice> alert;
         QString reason;
     };
 

@@ -10,10 +10,4 @@ namespace engine {
 // it is negative: " 0", " 2085", "-1".
 QString numberText(mq::MQLONG value);
 
-enum class MqiCall { MQCONN, MQOPEN, MQGET, MQPUT, MQCLOSE, MQDISC };
-
-// The result line of an MQI call, as the panel shows the last one:
-// "MQOPEN: CompCode =  2, Reason Code =  2085".
-QString apiResultLine(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
-
 } // namespace engine

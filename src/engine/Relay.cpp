@@ -8,8 +8,11 @@
 #include "engine/RelayDefaults.h"
 #include "engine/RelayPanel.h"
 #include "files/LogFormat.h"
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 #include "mq/Mqi.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -30,11 +33,6 @@ constexpr MQLONG kGetWaitInterval = 1000;
 // message can change between two browses, so the length reported may have to be taken more than
 // once, but not without end.
 constexpr int kBrowseGrowths = 3;
-
-template <std::size_t N> QString fieldText(const MQCHAR (&field)[N])
-{
-    return fromHostBytes(QByteArray(field, N));
-}
 
 template <std::size_t N> QByteArray fieldBytes(const MQCHAR (&field)[N])
 {
@@ -74,30 +72,31 @@ struct Relay::Target {
 
     Kind kind;
     Field queue;
-    const char* connectAlert;
+    Notice connectAlert;
     const char* hint;
-    const char* notOk;
-    const char* putFailed;
+    Notice notOk;
+    Notice putFailed;
 };
 
 const Relay::Target Relay::kTarget1{
     Target::Kind::Basic,
     Field::Target1Queue,
-    "OpenTarget1 bad ",
+    Notice::OpenTarget1Bad,
     "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
-    "Target1 bad ",
-    "Basic put bad "};
+    Notice::Target1Bad,
+    Notice::BasicPutBad};
 
 const Relay::Target Relay::kTarget2{
     Target::Kind::Additional,
     Field::Target2Queue,
-    "OpenTarget2 bad ",
+    Notice::OpenTarget2Bad,
     "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
-    "Target2 bad ",
-    "Additional put bad "};
+    Notice::Target2Bad,
+    Notice::AdditionalPutBad};
 
 Relay::Relay(RelayPanel& panel, const Mqi& mqi, const Clock& clock)
     : m_panel(panel), m_mqi(mqi), m_clock(clock),
+      m_log([&clock] { return clock.now().toSecsSinceEpoch(); }),
       m_dailyClear(std::make_unique<DailyClear>(static_cast<ClearSteps&>(*this), m_panel, m_clock))
 {
 }
@@ -109,8 +108,9 @@ const ClearSchedule& Relay::clearSchedule() const
     return m_dailyClear->schedule();
 }
 
-void Relay::load(const std::optional<files::Settings>& settings)
+void Relay::load(const files::SettingsFile& file)
 {
+    const std::optional<files::Settings>& settings = file.settings;
     m_dailyClear->arm();
     m_panel.setField(Field::SourceQueue, settings ? fromHostBytes(settings->sourceQueue)
                                                   : defaultText(Field::SourceQueue));
@@ -120,6 +120,11 @@ void Relay::load(const std::optional<files::Settings>& settings)
                                                    : defaultText(Field::Target2Queue));
     m_state.GetMode = RelayState::kRemove;
     m_panel.setInterval(Timer::Clear, 0);
+    if (!file.problem.isEmpty()) {
+        StampedNotice notUsed = stamped(Notice::SettingsBad);
+        notUsed.note = "the settings file " + file.path + " is not used: " + file.problem;
+        m_panel.showState(notUsed);
+    }
     if (settings && settings->autoStart())
         start();
 }
@@ -131,15 +136,12 @@ void Relay::start()
     m_panel.setEnabled(Command::Start, false);
     m_panel.setEnabled(Command::Stop, true);
     m_state.BasicPutFailed = false;
-    m_state.logProblem.reset();
-    m_state.clearProblem.clear();
-    showAlert(QString());
-    m_panel.showText(Display::StateLine, QString());
+    showAlert(std::nullopt);
+    m_panel.showState(std::nullopt);
     m_state.runState = RunState::Empty;
     m_state.DataLength = 0;
     m_state.MessageCount = 0;
-    for (HeaderField field : kHeaderFields)
-        m_panel.showHeader(field, QString());
+    m_panel.clearHeader();
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     if (m_state.runState == RunState::NO) {
@@ -148,38 +150,48 @@ void Relay::start()
     }
     // Checked before anything is logged, so that a run that cannot be timed leaves no START line
     // and no STOP line either.
-    const std::optional<int> interval =
-        monitoringInterval(toHostBytes(m_panel.field(Field::MonitoringInterval)));
+    const QString intervalText = m_panel.field(Field::MonitoringInterval);
+    const std::optional<int> interval = monitoringInterval(toHostBytes(intervalText));
     if (!interval)
-        return startFailed("Monitoring interval bad ", StopLine::Skip);
+        return startFailed(Notice::MonitoringIntervalBad,
+                           "the monitoring interval \"" + intervalText +
+                               "\" is not a whole number of milliseconds from 0 to 2147483647",
+                           StopLine::Skip);
+    alertEnded(AlertSubject::Start);
 
     const bool logging = !m_panel.auxiliaryDisconnect();
     const QByteArray startLine =
         (logging ? "START EXECUTION with logging " : "START EXECUTION without logging ") +
         dateTime();
-    if (const auto appended = files::ActivityLog::appendLine(m_state.LogPath, startLine);
-        !appended) {
-        m_state.logProblem = appended.openProblem;
-        return startFailed("Log file bad ", StopLine::Skip);
-    }
+    if (const auto appended = files::ActivityLog::appendLine(m_state.LogPath, startLine); !appended)
+        return startFailed(Notice::LogFileBad, logProblem(appended.openProblem), StopLine::Skip);
+    alertEnded(AlertSubject::Log);
     if (logging) {
-        if (const auto opened = m_log.open(m_state.LogPath); !opened) {
-            m_state.logProblem = opened.openProblem;
-            return startFailed("Log file bad ", StopLine::Write);
-        }
+        if (const auto opened = m_log.open(m_state.LogPath); !opened)
+            return startFailed(Notice::LogFileBad, logProblem(opened.openProblem), StopLine::Write);
     }
 
     m_panel.setInterval(Timer::Monitoring, *interval);
     m_panel.setInterval(Timer::Clear, kClearInterval);
+    m_panel.relayStarted();
     monitoringTick();
     clearTick();
 }
 
 // Stop first, then the alert, so that it is the alert that stays on show.
-void Relay::startFailed(const char* alert, StopLine stopLine)
+void Relay::startFailed(Notice alert, const QString& problem, StopLine stopLine)
 {
     stop(stopLine);
-    showAlert(stamped(alert));
+    StampedNotice failed = stamped(alert);
+    failed.problem = problem;
+    showAlert(failed);
+}
+
+QString Relay::logProblem(const QString& openProblem) const
+{
+    return "the log " + QDir::toNativeSeparators(QFileInfo(m_state.LogPath).absoluteFilePath()) +
+           " cannot be opened for appending" +
+           (openProblem.isEmpty() ? QString() : ": " + openProblem);
 }
 
 void Relay::stop()
@@ -229,43 +241,47 @@ void Relay::monitoringTick()
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     // A message of 0 bytes is a message too: what counts is that the browse found one.
-    if (GetSourceMessage() == MQCC_FAILED)
+    if (GetSourceMessage().compCode == MQCC_FAILED)
         return;
 
-    showAlert(QString());
+    showAlert(std::nullopt);
     const bool basicPutMade = PutToTarget(kTarget1);
-    if (!m_panel.auxiliaryDisconnect())
-        PutToTarget(kTarget2);
+    const bool logging = !m_panel.auxiliaryDisconnect();
+    // The record goes in once target 1 holds the copy: before the removing get, so that every
+    // message removed from the source has one, even when the program is killed between the two
+    // (a kill there leaves the message on the source, relayed and recorded once more later: at
+    // least once); and before the put to target 2, whose failure to open stops the relay, so that
+    // it stands before the STOP line.
+    if (basicPutMade && logging)
+        logMessage();
+    if (logging)
+        PutToTarget(kTarget2, basicPutMade ? AtTarget1::Yes : AtTarget1::No);
     if (m_state.BasicPutFailed) {
-        m_panel.showText(Display::StateLine, stamped("Basic put bad "));
+        m_panel.showState(stamped(Notice::BasicPutBad, m_state.basicPutResult));
         stop();
         // The reason that stopped the relay (2030: longer than target 1 takes) stays on show.
-        m_panel.showText(Display::LastCallResult, m_state.basicPutResult);
+        m_panel.showResult(m_state.basicPutResult);
         return;
     }
     if (!basicPutMade) {
         CloseSourceAndDisconnect();
         return;
     }
-    // The record goes in before the removing get, so that every message removed from the source
-    // has one, even when the program is killed between the two; a kill there leaves the message
-    // on the source, relayed and recorded once more later (at least once).
-    if (!m_panel.auxiliaryDisconnect())
-        logMessage();
 
     m_state.GetMode = RelayState::kRemove;
-    if (GetSourceMessage() == MQCC_FAILED) {
+    if (const CallResult got = GetSourceMessage(); got.compCode == MQCC_FAILED) {
         // Nothing was removed: the message, if it is still there, is relayed again later.
-        m_panel.showText(Display::StateLine, QString());
-        showAlert(stamped("Source get bad "));
+        m_panel.showState(std::nullopt);
+        showAlert(stamped(Notice::SourceGetBad, got));
         return;
     }
-    m_panel.showText(Display::StateLine, stamped("All good "));
+    alertEnded(AlertSubject::SourceGet);
+    m_panel.showState(stamped(Notice::AllGood));
     if (m_state.MessageCount < std::numeric_limits<MQLONG>::max())
         ++m_state.MessageCount;
     // The count, unless a step since the browse put up an alert.
-    if (m_state.alertLine.isEmpty())
-        showAlert(QStringLiteral("Message N ") + numberText(m_state.MessageCount));
+    if (!m_state.alert)
+        m_panel.showCount(m_state.MessageCount);
 }
 
 void Relay::clearTick()
@@ -289,7 +305,7 @@ void Relay::clearTimerExpired()
 void Relay::OpenSourceQueue()
 {
     m_state.LogPath = m_panel.field(Field::LogPath);
-    connectIfNeeded("QM MQCONN bad ");
+    connectIfNeeded(Notice::QmConnectBad);
     if (m_state.Hconn == 0)
         return;
 
@@ -317,7 +333,7 @@ void Relay::OpenSourceQueue()
     m_state.runState = RunState::NO;
 }
 
-MQLONG Relay::GetSourceMessage()
+CallResult Relay::GetSourceMessage()
 {
     OpenSourceQueue();
     const bool browsing = m_state.GetMode == RelayState::kBrowse;
@@ -343,24 +359,27 @@ MQLONG Relay::GetSourceMessage()
     if (compCode != MQCC_FAILED) {
         if (browsing)
             m_browsed = md;
-        showMessage(md);
+        // At most the first kBufferSize bytes of a longer message.
+        const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
+        m_panel.showMessage(md, QByteArrayView(m_state.Buffer).first(shown), m_state.DataLength);
     }
     CloseSourceAndDisconnect();
-    return compCode;
+    return {MqiCall::MQGET, compCode, reason};
 }
 
 void Relay::CloseSourceAndDisconnect()
 {
-    m_panel.showText(Display::LastCallResult, QString());
+    m_panel.showResult(std::nullopt);
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
+    MqiCall last = MqiCall::MQDISC;
     if (m_state.Hobj > 0) {
         m_mqi.MQCLOSE(m_state.Hconn, &m_state.Hobj, MQCO_NONE, &compCode, &reason);
-        showResult(MqiCall::MQCLOSE, compCode, reason);
+        showResult(last = MqiCall::MQCLOSE, compCode, reason);
     }
     if (m_state.Hconn > 0) {
         m_mqi.MQDISC(&m_state.Hconn, &compCode, &reason);
-        showResult(MqiCall::MQDISC, compCode, reason);
+        showResult(last = MqiCall::MQDISC, compCode, reason);
         // Whatever the disconnect answered (a broken connection gives 2009), the connection and
         // its handles are done with: left above 0, they would keep the next step from connecting.
         if (m_state.Hconn > 0)
@@ -369,10 +388,10 @@ void Relay::CloseSourceAndDisconnect()
             m_state.Hobj = MQHO_UNUSABLE_HOBJ;
     }
     if (compCode != MQCC_OK)
-        showAlert(stamped("QM MQCONN bad "));
+        showAlert(stamped(Notice::QmConnectBad, CallResult{last, compCode, reason}));
 }
 
-bool Relay::PutToTarget(const Target& target)
+bool Relay::PutToTarget(const Target& target, AtTarget1 atTarget1)
 {
     connectIfNeeded(target.connectAlert);
     if (m_state.Hconn == 0)
@@ -397,8 +416,13 @@ bool Relay::PutToTarget(const Target& target)
         m_state.runState = RunState::NO;
     }
     if (m_state.runState != RunState::OK) {
-        const QString line = stamped(target.notOk);
-        m_panel.showText(Display::StateLine, line);
+        StampedNotice line = stamped(target.notOk);
+        if (compCode != MQCC_OK)
+            line.cause = CallResult{MqiCall::MQOPEN, compCode, reason};
+        else
+            line.problem = QStringLiteral("the relay was stopped in this tick");
+        line.note = missedByTarget2(atTarget1);
+        m_panel.showState(line);
         showAlert(line);
         return false;
     }
@@ -409,14 +433,19 @@ bool Relay::PutToTarget(const Target& target)
     m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.wholeBuffer(),
                 &compCode, &reason);
     showResult(MqiCall::MQPUT, compCode, reason);
-    if (compCode == MQCC_OK)
+    const AlertSubject subject =
+        target.kind == Target::Kind::Basic ? AlertSubject::Target1 : AlertSubject::Target2;
+    if (compCode == MQCC_OK) {
+        alertEnded(subject);
         return true;
+    }
 
-    const QString line = stamped(target.putFailed);
+    StampedNotice line = stamped(target.putFailed, CallResult{MqiCall::MQPUT, compCode, reason});
+    line.note = missedByTarget2(atTarget1);
     if (target.kind == Target::Kind::Basic) {
-        m_state.basicPutResult = apiResultLine(MqiCall::MQPUT, compCode, reason);
+        m_state.basicPutResult = line.cause;
         m_state.BasicPutFailed = true;
-        m_panel.showText(Display::StateLine, line);
+        m_panel.showState(line);
     }
     showAlert(line);
     return false;
@@ -424,7 +453,7 @@ bool Relay::PutToTarget(const Target& target)
 
 void Relay::PurgeTarget2()
 {
-    connectIfNeeded("OpenTarget2 bad ");
+    connectIfNeeded(Notice::OpenTarget2Bad);
     if (m_state.Hconn == 0)
         return;
 
@@ -452,13 +481,18 @@ void Relay::PurgeTarget2()
 
 // Start empties the alert line, so the clear's alert goes up after it. A Start that failed keeps
 // its own alert there, and the clear's goes to the state line, which that Start left empty.
-void Relay::showClearAlert(const QString& alert, const QString& reason)
+void Relay::clearEnded(const std::optional<StampedNotice>& fault)
 {
-    m_state.clearProblem = reason;
-    if (m_state.runState == RunState::NO && !m_state.alertLine.isEmpty())
-        m_panel.showText(Display::StateLine, alert);
-    else
-        showAlert(alert);
+    if (!fault) {
+        alertEnded(AlertSubject::Clear);
+        return;
+    }
+    if (m_state.runState == RunState::NO && m_state.alert) {
+        m_panel.showState(fault);
+        alertRaised(*fault, AlertSubject::Clear);
+    } else {
+        showAlert(fault, AlertSubject::Clear);
+    }
 }
 
 void Relay::disarmTimers()
@@ -468,7 +502,7 @@ void Relay::disarmTimers()
 }
 
 // Connects when there is no connection; the alert goes up when MQCONN fails.
-void Relay::connectIfNeeded(const char* alert)
+void Relay::connectIfNeeded(Notice alert)
 {
     if (m_state.Hconn > 0)
         return;
@@ -482,13 +516,17 @@ void Relay::connectIfNeeded(const char* alert)
     if (compCode == MQCC_FAILED || m_state.Hconn <= 0)
         m_state.Hconn = 0;
     if (compCode == MQCC_FAILED)
-        showAlert(stamped(alert));
+        showAlert(stamped(alert, CallResult{MqiCall::MQCONN, compCode, reason}));
+    else if (m_state.Hconn > 0)
+        alertEnded(AlertSubject::QueueManager);
 }
 
 void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG& compCode,
                           MQLONG& reason)
 {
-    m_state.Buffer.fill(' ', bufferLength);
+    // No fill: the get writes the bytes it reports, and nothing reads beyond DataLength.
+    if (m_state.Buffer.size() != bufferLength)
+        m_state.Buffer.resize(bufferLength);
     m_state.DataLength = 0;
     MQGMO gmo = MQGMO_DEFAULT;
     gmo.Options = options;
@@ -499,36 +537,66 @@ void Relay::getIntoBuffer(MQLONG options, MQLONG bufferLength, MQMD& md, MQLONG&
                 &m_state.DataLength, &compCode, &reason);
 }
 
-void Relay::showAlert(const QString& text)
+void Relay::showAlert(const std::optional<StampedNotice>& alert)
 {
-    m_state.alertLine = text;
-    m_panel.showText(Display::AlertLine, text);
+    showAlert(alert, alert ? subjectOf(alert->notice) : AlertSubject::Start);
+}
+
+void Relay::showAlert(const std::optional<StampedNotice>& alert, AlertSubject subject)
+{
+    m_state.alert = alert;
+    m_panel.showAlert(alert);
+    if (alert)
+        alertRaised(*alert, subject);
+}
+
+// A panel that writes the run out hears of an alert once while it stands (the engine raises some
+// tick after tick), again when its text or cause changes, and of each message that target 2
+// missed.
+void Relay::alertRaised(const StampedNotice& alert, AlertSubject subject)
+{
+    const auto standing = m_state.standing.find(subject);
+    const bool stands = standing != m_state.standing.end() &&
+                        standing->second.notice == alert.notice &&
+                        sameCause(standing->second, alert);
+    if (!stands) {
+        m_state.standing.insert_or_assign(subject, alert);
+        m_panel.alertStands(subject, alert, AlertNews::Begins);
+    } else if (!alert.note.isEmpty()) {
+        m_panel.alertStands(subject, alert, AlertNews::Missed);
+    }
+}
+
+void Relay::alertEnded(AlertSubject subject)
+{
+    const auto standing = m_state.standing.find(subject);
+    if (standing == m_state.standing.end())
+        return;
+    const StampedNotice ended = standing->second;
+    m_state.standing.erase(standing);
+    m_panel.alertEnds(subject, ended);
+}
+
+bool Relay::sameCause(const StampedNotice& one, const StampedNotice& other)
+{
+    const auto reason = [](const StampedNotice& notice) {
+        return notice.cause ? std::optional(notice.cause->reason) : std::nullopt;
+    };
+    return reason(one) == reason(other) && one.problem == other.problem;
+}
+
+QString Relay::missedByTarget2(AtTarget1 atTarget1) const
+{
+    if (atTarget1 == AtTarget1::No)
+        return {};
+    return "target 2 missed: " + fromHostBytes(fieldBytes(m_browsed.PutDate)) + ' ' +
+           fromHostBytes(fieldBytes(m_browsed.PutTime)) + ", " +
+           QString::number(m_state.DataLength) + (m_state.DataLength == 1 ? " byte" : " bytes");
 }
 
 void Relay::showResult(MqiCall call, MQLONG compCode, MQLONG reason)
 {
-    m_panel.showText(Display::LastCallResult, apiResultLine(call, compCode, reason));
-}
-
-void Relay::showMessage(const MQMD& md)
-{
-    m_panel.showHeader(HeaderField::CodedCharSetId, numberText(md.CodedCharSetId));
-    m_panel.showHeader(HeaderField::Format, fieldText(md.Format));
-    m_panel.showHeader(HeaderField::Priority, numberText(md.Priority));
-    m_panel.showHeader(HeaderField::Persistence, numberText(md.Persistence));
-    m_panel.showHeader(HeaderField::ReplyToQMgr, fieldText(md.ReplyToQMgr));
-    m_panel.showHeader(HeaderField::UserIdentifier, fieldText(md.UserIdentifier));
-    m_panel.showHeader(HeaderField::PutApplName, fieldText(md.PutApplName));
-    m_panel.showHeader(HeaderField::PutDate, fieldText(md.PutDate));
-    m_panel.showHeader(HeaderField::PutTime, fieldText(md.PutTime));
-    m_panel.showText(Display::MessageData, QString());
-    // At most the first kBufferSize bytes of a longer message; beyond the data, Buffer holds only
-    // the blanks that it was filled with before the get. Only blanks are trimmed, not the other
-    // white space: a CR or LF at the end of the data stays on show.
-    const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
-    m_panel.showText(Display::MessageData,
-                     fromHostBytes(files::withoutBlanksAround(m_state.Buffer.left(shown))));
-    m_panel.showText(Display::MessageLength, QString::number(m_state.DataLength));
+    m_panel.showResult(CallResult{call, compCode, reason});
 }
 
 void Relay::logMessage()
@@ -536,17 +604,28 @@ void Relay::logMessage()
     const QByteArray line = files::LogFormat::messageLine(dateTime(), fieldBytes(m_browsed.PutDate),
                                                           fieldBytes(m_browsed.PutTime),
                                                           m_state.Buffer.left(m_state.DataLength));
-    // The log is closed when a Stop ran earlier in this tick: the line then goes in on its own.
-    if (m_log.write(line) || files::ActivityLog::appendLine(m_state.LogPath, line))
+    // When the open log takes no line (it was moved away and cannot be made again at its path),
+    // the line goes in on its own at the path that the field names now.
+    files::ActivityLog::Result kept;
+    if (!m_log.write(line))
+        kept = files::ActivityLog::appendLine(m_state.LogPath, line);
+    if (kept) {
+        alertEnded(AlertSubject::Log);
         return;
+    }
     // Kept where standard error is kept, so that the record of the message is not lost.
     files::ActivityLog::writeToStandardError(line);
-    showAlert(stamped("Log write bad "));
+    StampedNotice unwritten = stamped(Notice::LogWriteBad);
+    unwritten.problem = "the log " + QFileInfo(m_state.LogPath).absoluteFilePath() +
+                        " takes no line" +
+                        (kept.openProblem.isEmpty() ? QString() : ": " + kept.openProblem) +
+                        "; the record went to standard error";
+    showAlert(unwritten);
 }
 
-QString Relay::stamped(const char* text) const
+StampedNotice Relay::stamped(Notice notice, std::optional<CallResult> cause) const
 {
-    return QLatin1String(text) + fromHostBytes(dateTime());
+    return {notice, m_clock.now(), cause, {}, {}};
 }
 
 QByteArray Relay::dateTime() const

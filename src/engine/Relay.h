@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/ClearSteps.h"
-#include "engine/NumberText.h"
 #include "engine/RelayState.h"
 #include "files/ActivityLog.h"
 
@@ -12,7 +11,7 @@ namespace mq {
 class Mqi;
 }
 namespace files {
-struct Settings;
+struct SettingsFile;
 }
 
 namespace engine {
@@ -34,8 +33,9 @@ public:
     Relay& operator=(const Relay&) = delete;
 
     // The window's load handler: the queue names from the settings (or the defaults when there
-    // are none), the clear timer disarmed, and Start when the settings ask for the auto start.
-    void load(const std::optional<files::Settings>& settings);
+    // are none, or the file found cannot be used, which the state line then says), the clear
+    // timer disarmed, and Start when the settings ask for the auto start.
+    void load(const files::SettingsFile& settings);
 
     void start() override; // the Start command; also the auto start and the daily clear
     void stop() override;  // the Stop command; also the steps that give up
@@ -62,36 +62,49 @@ private:
 
     void stop(StopLine stopLine);
     void appendStopLine();
-    void startFailed(const char* alert, StopLine stopLine);
+    void startFailed(Notice alert, const QString& problem, StopLine stopLine);
+    // Why the log at LogPath cannot be opened, with the system's words for it.
+    QString logProblem(const QString& openProblem) const;
 
     void OpenSourceQueue();
-    // Returns the MQGET completion code: a message was browsed or got unless it is MQCC_FAILED.
-    mq::MQLONG GetSourceMessage();
+    // Returns the MQGET's result: a message was browsed or got unless it is MQCC_FAILED.
+    CallResult GetSourceMessage();
     void CloseSourceAndDisconnect();
+    // Whether target 1 holds the message that a put to target 2 carries: then a failure of that
+    // put leaves target 2 without it, and its alert says so.
+    enum class AtTarget1 { No, Yes };
     // Whether the put was made, with MQCC_OK.
-    bool PutToTarget(const Target& target);
+    bool PutToTarget(const Target& target, AtTarget1 atTarget1 = AtTarget1::No);
     void PurgeTarget2() override;
-    void showClearAlert(const QString& alert, const QString& reason) override;
+    void clearEnded(const std::optional<StampedNotice>& fault) override;
 
-    void connectIfNeeded(const char* alert);
-    // One MQGET on Hobj into Buffer, which is first filled with bufferLength blanks.
+    void connectIfNeeded(Notice alert);
+    // One MQGET on Hobj into Buffer, which is first made bufferLength bytes long: the get fills
+    // what it reports, and nothing reads beyond that.
     void getIntoBuffer(mq::MQLONG options, mq::MQLONG bufferLength, mq::MQMD& md,
                        mq::MQLONG& compCode, mq::MQLONG& reason);
     void disarmTimers();
-    void showAlert(const QString& text);
+    // The alert line; an alert also goes to the panel's account of the alerts that stand.
+    void showAlert(const std::optional<StampedNotice>& alert);
+    void showAlert(const std::optional<StampedNotice>& alert, AlertSubject subject);
+    void alertRaised(const StampedNotice& alert, AlertSubject subject);
+    // What the subject's alert was about works again.
+    void alertEnded(AlertSubject subject);
+    static bool sameCause(const StampedNotice& one, const StampedNotice& other);
+    // "target 2 missed: PutDate PutTime, N bytes" of the message relayed, when target 1 holds it.
+    QString missedByTarget2(AtTarget1 atTarget1) const;
     void showResult(MqiCall call, mq::MQLONG compCode, mq::MQLONG reason);
-    // The browsed or got message: its header fields, data and length.
-    void showMessage(const mq::MQMD& md);
     // The record of the browsed message, written once target 1 holds its copy.
     void logMessage();
-    // A fixed text followed by DateTimeText: the alert and state lines.
-    QString stamped(const char* text) const;
+    // The notice at the clock's time; an alert with the failed call that raised it.
+    StampedNotice stamped(Notice notice, std::optional<CallResult> cause = {}) const;
     QByteArray dateTime() const;
 
     RelayPanel& m_panel;
     const mq::Mqi& m_mqi;
     const Clock& m_clock;
     RelayState m_state;
+    // Looks at its path once a second of the relay's clock.
     files::ActivityLog m_log;
     std::unique_ptr<DailyClear> m_dailyClear;
     // The descriptor of the message that the tick's browse found: its get removes that one only

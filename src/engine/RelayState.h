@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/CallResult.h"
+#include "engine/StampedNotice.h"
 #include "mq/MqiDefinitions.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <span>
 
@@ -41,16 +44,12 @@ struct RelayState {
     bool BasicPutFailed = false;
     QString LogPath;
 
-    // What the alert line holds: an alert and its time, the message count, or nothing.
-    QString alertLine;
-    // The result line of the basic put that failed, shown again after the Stop that it causes.
-    QString basicPutResult;
-    // Why the log could not be opened, when the last Start failed with "Log file bad " (empty when
-    // the log opened but refused the line); nothing after any other Start.
-    std::optional<QString> logProblem;
-    // Why the daily clear could not copy or delete the log, beside its alert ("Log file bad ",
-    // "Log copy bad ", "Log delete bad "), when the last Start was the clear's; else empty.
-    QString clearProblem;
+    // The alert on show in the alert line; nothing while it shows the message count or nothing.
+    std::optional<StampedNotice> alert;
+    // The result of the basic put that failed, shown again after the Stop that it causes.
+    std::optional<CallResult> basicPutResult;
+    // The alerts that stand, by what they are about, until that works again.
+    std::map<AlertSubject, StampedNotice> standing;
 };
 
 } // namespace engine

@@ -3,11 +3,19 @@
 #include "files/LogFilePath.h"
 #include "platform/StandardStreams.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cstdio>
 
 namespace files {
+
+ActivityLog::ActivityLog(Seconds seconds) : m_seconds(std::move(seconds)) {}
+
+qint64 ActivityLog::now() const
+{
+    return m_seconds ? m_seconds() : QDateTime::currentSecsSinceEpoch();
+}
 
 ActivityLog::Result ActivityLog::open(const QString& path, QFileDevice::Permissions ifMissing)
 {
@@ -37,6 +45,7 @@ QString ActivityLog::openAtPath(QFileDevice::Permissions ifMissing)
         m_file.setPermissions(ifMissing); // exactly, whatever the umask
     }
     m_openId = platform::FileIdentity::ofDescriptor(m_file.handle());
+    m_checkedAt = now();
     return {};
 }
 
@@ -54,10 +63,14 @@ bool ActivityLog::write(const QByteArray& line)
 {
     if (!m_file.isOpen())
         return false;
-    if (!isStillAtPath()) {
-        m_file.close();
-        if (!openAtPath(kOwnerOnly).isEmpty())
-            return false;
+    // Once a second rather than before every line, which would add a system call to each.
+    if (const qint64 second = now(); second != m_checkedAt) {
+        m_checkedAt = second;
+        if (!isStillAtPath()) {
+            m_file.close();
+            if (!openAtPath(kOwnerOnly).isEmpty())
+                return false;
+        }
     }
     // One write call for the line and its end, so that a reader never sees half a line end.
     const QByteArray record = line + "\r\n";

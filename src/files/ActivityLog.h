@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace files {
@@ -21,6 +22,9 @@ namespace files {
 // mode that its owner gave it.
 class ActivityLog {
 public:
+    // The clock by which the log looks at its path at most once a second: its reading in whole
+    // seconds, of any epoch.
+    using Seconds = std::function<qint64()>;
     // How an open or a single-line append ended.
     struct [[nodiscard]] Result {
         bool ok = true;
@@ -32,14 +36,18 @@ public:
     static constexpr QFileDevice::Permissions kOwnerOnly =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+    // By the system clock unless another is given.
+    explicit ActivityLog(Seconds seconds = {});
+
     // Opens the file at path for appending, creating it with the permissions when missing, and
     // keeps it open (closing whatever was open before).
     Result open(const QString& path, QFileDevice::Permissions ifMissing = kOwnerOnly);
     bool isOpen() const;
     // Appends line + CR LF to the open file. The log follows its path: when the file there was
     // deleted or moved away since it was opened (by an operator, by logrotate), the line goes to a
-    // new file at the path, made readable by its owner alone. False when no file is open or the
-    // write failed.
+    // new file at the path, made readable by its owner alone. It looks at the path once in each
+    // second of its clock, so the lines of the second of a move still go to the moved file, which
+    // is kept. False when no file is open or the write failed.
     bool write(const QByteArray& line);
     // Closes the open file; nothing happens when none is open.
     void close();
@@ -56,6 +64,11 @@ private:
     // Whether the path still names the open file: one stat of the path.
     bool isStillAtPath() const;
 
+    qint64 now() const;
+
+    Seconds m_seconds;
+    // The second in which the path was last found to name the open file.
+    qint64 m_checkedAt = 0;
     QString m_path;
     QFile m_file;
     std::optional<platform::FileIdentity> m_openId; // of the open file, where the system has one

@@ -26,4 +26,9 @@ QString defaultLogCopyPath()
     return inLogFolder("twinfeed_old.log");
 }
 
+QString userSettingsFolder()
+{
+    return QDir::toNativeSeparators(QFileInfo(platform::configFolder()).filePath());
+}
+
 } // namespace files

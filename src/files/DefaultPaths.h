@@ -11,4 +11,9 @@ namespace files {
 QString defaultLogPath();
 QString defaultLogCopyPath();
 
+// The per-user folder where the settings file is looked for after the current and the program's
+// folder: %APPDATA%\Twinfeed on Windows, elsewhere $XDG_CONFIG_HOME/twinfeed (default
+// ~/.config/twinfeed).
+QString userSettingsFolder();
+
 } // namespace files

@@ -1,7 +1,6 @@
 #include "files/Settings.h"
 
-#include <QDir>
-#include <QFile>
+#include <QList>
 
 namespace files {
 
@@ -38,36 +37,14 @@ QByteArray withoutBlanksAround(const QByteArray& bytes)
     return bytes.sliced(begin, end - begin);
 }
 
-std::optional<Settings> Settings::read(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return parse(data);
-}
-
 std::optional<Settings> Settings::parse(QByteArray data)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     const QList<QByteArray> lines = splitLines(data, 4);
-    if (lines.size() < 4)
+    if (lines.size() < 3)
         return std::nullopt;
-    return Settings{lines[0], lines[1], lines[2], lines[3]};
-}
-
-QString Settings::locate(const QStringList& folders)
-{
-    for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(QLatin1String(kFileName));
-        if (QFile::exists(path))
-            return path;
-    }
-    return folders.isEmpty() ? QString::fromLatin1(kFileName)
-                             : QDir(folders.first()).filePath(QLatin1String(kFileName));
+    return Settings{lines[0], lines[1], lines[2], lines.value(3)};
 }
 
 bool Settings::autoStart() const

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -12,7 +10,7 @@ namespace files {
 // that queue names, the start mode and the monitoring interval get.
 QByteArray withoutBlanksAround(const QByteArray& bytes);
 
-// The settings file "twinfeed.ini": the three queue names and the start mode, each line as bytes
+// The settings of "twinfeed.ini": the three queue names and the start mode, each line as bytes
 // exactly as it stands in the file (nothing trimmed).
 struct Settings {
     static constexpr const char* kFileName = "twinfeed.ini";
@@ -20,18 +18,13 @@ struct Settings {
     QByteArray sourceQueue;
     QByteArray targetQueue1;
     QByteArray targetQueue2;
+    // Empty when the file has three lines only: it waits for Start, as an empty fourth line does.
     QByteArray startMode;
 
-    // The first four lines of the file at path. A line ends at CR, CR LF or LF; a UTF-8 byte-order
-    // mark at the very start belongs to no line. Nothing when the file cannot be opened or read,
-    // or ends before its fourth line.
-    static std::optional<Settings> read(const QString& path);
-    // The same from the file's bytes.
+    // The first four lines of a settings file's bytes. A line ends at CR, CR LF or LF; a UTF-8
+    // byte-order mark at the very start belongs to no line. Nothing when the file ends before its
+    // third line.
     static std::optional<Settings> parse(QByteArray data);
-
-    // The path of "twinfeed.ini" in the first folder that holds one; in the first folder when none
-    // does.
-    static QString locate(const QStringList& folders);
 
     // The start mode asks for the auto start: "AVTO" between any blanks.
     bool autoStart() const;

@@ -65,6 +65,11 @@ fs::path dataFolder()
     return fs::path(environmentVariable("LOCALAPPDATA")) / "Twinfeed";
 }
 
+fs::path configFolder()
+{
+    return fs::path(environmentVariable("APPDATA")) / "Twinfeed";
+}
+
 fs::path logFolder()
 {
     const fs::path folder = "c:\\TMP";
@@ -85,6 +90,21 @@ void makeOwnerOnlyFolder(const fs::path& folder)
     ::mkdir(folder.c_str(), S_IRWXU);
 }
 
+namespace {
+
+// $variable when it is an absolute path, else the folder below $HOME.
+fs::path baseFolder(const char* variable, const char* belowHome)
+{
+    std::string base = environmentVariable(variable);
+    if (base.empty() || base.front() != '/') {
+        const std::string home = environmentVariable("HOME");
+        base = (home.empty() ? std::string("/") : home) + belowHome;
+    }
+    return fs::path(base).lexically_normal();
+}
+
+} // namespace
+
 fs::path dataFolder()
 {
     fs::path folder;
@@ -95,14 +115,14 @@ fs::path dataFolder()
     return folder / "twinfeed";
 }
 
+fs::path configFolder()
+{
+    return baseFolder("XDG_CONFIG_HOME", "/.config") / "twinfeed";
+}
+
 fs::path logFolder()
 {
-    std::string base = environmentVariable("XDG_STATE_HOME");
-    if (base.empty() || base.front() != '/') {
-        const std::string home = environmentVariable("HOME");
-        base = (home.empty() ? std::string("/") : home) + "/.local/state";
-    }
-    const fs::path folder = fs::path(base).lexically_normal() / "twinfeed";
+    const fs::path folder = baseFolder("XDG_STATE_HOME", "/.local/state") / "twinfeed";
     makeOwnerOnlyFolder(folder);
     return folder;
 }

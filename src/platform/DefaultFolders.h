@@ -8,6 +8,11 @@ namespace platform {
 // elsewhere $XDG_DATA_HOME/twinfeed, else ~/.local/share/twinfeed.
 std::filesystem::path dataFolder();
 
+// The per-user folder of the program's settings, not made here: %APPDATA%\Twinfeed on Windows;
+// elsewhere $XDG_CONFIG_HOME/twinfeed, else ~/.config/twinfeed (a relative XDG_CONFIG_HOME is
+// ignored, as the XDG base directory rules ask).
+std::filesystem::path configFolder();
+
 // The folder of the program's logs, made for its owner alone when missing: c:\TMP on Windows;
 // elsewhere the per-user state folder
 // ($XDG_STATE_HOME/twinfeed, else ~/.local/state/twinfeed; a relative XDG_STATE_HOME is ignored,

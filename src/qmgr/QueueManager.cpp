@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <string_view>
 
@@ -61,9 +62,8 @@ constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO
                                 MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
 constexpr MQLONG kSyncpointGetOptions = MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT;
 constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | kSyncpointGetOptions |
-                               MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT |
-                               MQGMO_ACCEPT_TRUNCATED_MSG | MQGMO_FAIL_IF_QUIESCING |
-                               MQGMO_CONVERT;
+                               MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG |
+                               MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT;
 constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT |
                                       MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
                                       MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT;
@@ -105,8 +105,8 @@ MQLONG checkQueueManagerOpenOptions(MQLONG options)
 {
     if (options & ~kOpenOptions)
         return MQRC_OPTIONS_ERROR;
-    if (options & (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_SAVE_ALL_CONTEXT |
-                   kOutputContextOptions))
+    if (options &
+        (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions))
         return MQRC_OPTION_NOT_VALID_FOR_TYPE;
     return (options & MQOO_INQUIRE) ? MQRC_NONE : MQRC_OPTIONS_ERROR;
 }
@@ -347,14 +347,24 @@ template <class Call> MQLONG QueueManager::writing(Store& store, Call call)
 
 Store* QueueManager::storeFor(const std::string& path)
 {
+    // A store that this process opened and that is gone is not made anew in its place, where the
+    // process would go on with no queues and no messages as if nothing had happened, but refused
+    // until a store is there again (twinfeed-qm define makes one, as any process's first use does).
     if (auto open = m_stores.find(path); open != m_stores.end() && open->second->file().replaced())
         dropStore(*open->second);
     std::unique_ptr<Store>& store = m_stores[path];
     if (!store) {
+        std::error_code missing;
+        if (m_openedStores.count(path) && !std::filesystem::exists(path, missing)) {
+            m_stores.erase(path);
+            noteStoreProblem(path, "the store was deleted or replaced: " + path);
+            return nullptr;
+        }
         try {
             store = std::make_unique<Store>(path, path == defaultStorePath()
                                                       ? StoreFile::Folder::Create
                                                       : StoreFile::Folder::MustExist);
+            m_openedStores.insert(path);
         } catch (const std::exception& error) {
             m_stores.erase(path);
             noteStoreProblem(path, error.what());
@@ -595,9 +605,8 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
         request.maxUncommittedMsgs = store.catalog().status().maxUncommittedMsgs;
         MQLONG reason = MQRC_NO_MSG_AVAILABLE;
         if (!selection.matchesNothing())
-            reason = writing(store, [&] {
-                return store.messages().get(object->queueId, request, result);
-            });
+            reason = writing(
+                store, [&] { return store.messages().get(object->queueId, request, result); });
         else if (MQLONG broken = store.catalog().checkRunning(connection->epoch))
             reason = broken;
         if (reason == MQRC_BACKED_OUT) { // its held puts could not be stored
@@ -836,7 +845,8 @@ MQLONG QueueManager::putInUnitOfWork(Connection& connection, std::int64_t queueI
     // Held no longer: into the store, uncommitted.
     MQLONG stored = MQRC_UNEXPECTED_ERROR;
     try {
-        stored = writing(store, [&] { return store.messages().storeHeldPuts(work, connection.epoch); });
+        stored =
+            writing(store, [&] { return store.messages().storeHeldPuts(work, connection.epoch); });
     } catch (...) {
         work.unhold(); // the put did not happen
         throw;
@@ -875,8 +885,8 @@ MQLONG QueueManager::begin(MQHCONN hconn, const MQBO* options)
     if (MQLONG reason = connection->store->catalog().checkRunning(connection->epoch))
         return reason;
     if (options && (std::memcmp(options->StrucId, MQBO_DEFAULT.StrucId, 4) != 0 ||
-                    options->Version < MQBO_VERSION_1 ||
-                    options->Version > MQBO_CURRENT_VERSION || options->Options != MQBO_NONE))
+                    options->Version < MQBO_VERSION_1 || options->Version > MQBO_CURRENT_VERSION ||
+                    options->Options != MQBO_NONE))
         return MQRC_BO_ERROR;
     if (connection->work.open())
         return MQRC_UOW_IN_PROGRESS;

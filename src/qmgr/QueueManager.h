@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -153,6 +154,7 @@ private:
     std::condition_variable m_changed;
     std::uint64_t m_changeCount = 0;
     std::map<std::string, std::unique_ptr<Store>> m_stores;
+    std::set<std::string> m_openedStores; // every store path this process opened
     std::string m_storeProblem;
     std::string m_storeProblemPath;
     ProblemKind m_storeProblemKind = ProblemKind::Opening;

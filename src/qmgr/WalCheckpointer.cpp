@@ -147,7 +147,12 @@ bool WalCheckpointer::committed(int pages) noexcept
         m_requestedAt = 0; // the WAL started afresh
     if (pages < m_requestedAt + kRequestPages)
         return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (pages < m_requestedAt + kBusyRequestPages && m_lastRequest &&
+        now - *m_lastRequest < kRequestInterval)
+        return false;
     m_requestedAt = pages;
+    m_lastRequest = now;
     return pages >= kLimitPages || !checkpointNow();
 }
 

@@ -26,9 +26,14 @@ namespace qmgr {
 class WalCheckpointer {
 public:
     // The WAL size (in pages) at which a store asks for a checkpoint: SQLite's own automatic
-    // checkpoint size, about 4 MB with 4 KiB pages.
+    // checkpoint size, about 4 MB with 4 KiB pages. A store that passes it again within
+    // kRequestInterval of its last request (a relay on a backlog writes some 40 MB a second) asks
+    // only at kBusyRequestPages: each checkpoint syncs the WAL and the database, and a few larger
+    // ones cost less than many small ones, while the WAL stays within kBusyRequestPages.
     static constexpr int kRequestPages = 1000;
-    static constexpr int kFinishPages = 4 * kRequestPages;
+    static constexpr int kBusyRequestPages = 4 * kRequestPages;
+    static constexpr std::chrono::milliseconds kRequestInterval{1000};
+    static constexpr int kFinishPages = 2 * kBusyRequestPages;
     // Past this, the thread has not kept up with the writers, and a committing call checkpoints.
     static constexpr int kLimitPages = 16 * kRequestPages;
 
@@ -38,7 +43,8 @@ public:
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
     // After each commit of the store's connection, with the WAL's size in pages (from the
-    // connection's thread only): asks for a checkpoint once per kRequestPages of growth. True
+    // connection's thread only): asks for a checkpoint once per kRequestPages of growth, or per
+    // kBusyRequestPages within kRequestInterval of the last request. True
     // when the caller must checkpoint itself, as SQLite's automatic checkpoint would: the thread
     // cannot run, or falls behind (the WAL is past kLimitPages).
     bool committed(int pages) noexcept;
@@ -63,7 +69,9 @@ private:
     void closeConnection();
 
     std::string m_storePath;
-    int m_requestedAt = 0; // the WAL's size at the last request; the committing thread's alone
+    // The WAL's size at the last request, and when it was made; the committing thread's alone.
+    int m_requestedAt = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_lastRequest;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_now = false;

@@ -165,7 +165,8 @@ MainWindow::MainWindow(QWidget* parent)
     label(client, "Label7", "Clear time");
     QLineEdit* clearTime = whiteTextField(client, "cleartime", defaultText(Field::ClearTime));
     clearTime->setAlignment(Qt::AlignRight);
-    clearTime->setMaxLength(4);
+    // h:mm or hh:mm.
+    clearTime->setMaxLength(5);
     label(client, "Label8", "Log file copy path");
     QLineEdit* logCopyPath = pathField(client, "txtlogcopypath", defaultText(Field::LogCopyPath));
 
@@ -230,6 +231,8 @@ MainWindow::MainWindow(QWidget* parent)
         connect(field, &QLineEdit::textChanged, this,
                 [this, field] { m_pendingTexts.remove(field); });
     }
+    connect(messageData, &QLineEdit::textChanged, this,
+            [this] { m_displays.drop(engine::Display::MessageData); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -266,27 +269,60 @@ QString MainWindow::field(engine::Field field) const
 
 void MainWindow::setField(engine::Field field, const QString& text)
 {
-    setText(controlName(field), text);
+    m_pendingTexts.insert(control(controlName(field)), text);
+    scheduleTexts();
 }
 
-void MainWindow::showText(engine::Display display, const QString& text)
+void MainWindow::showResult(const std::optional<engine::CallResult>& result)
 {
-    setText(controlName(display), text);
+    m_displays.setResult(result);
+    scheduleTexts();
 }
 
-void MainWindow::showHeader(engine::HeaderField field, const QString& text)
+void MainWindow::showAlert(const std::optional<engine::StampedNotice>& alert)
 {
-    setText(controlName(field), text);
+    m_displays.setAlert(alert);
+    scheduleTexts();
+}
+
+void MainWindow::showCount(mq::MQLONG count)
+{
+    m_displays.setCount(count);
+    scheduleTexts();
+}
+
+void MainWindow::showState(const std::optional<engine::StampedNotice>& state)
+{
+    m_displays.setState(state);
+    scheduleTexts();
+}
+
+void MainWindow::showMessage(const mq::MQMD& md, QByteArrayView bytes, mq::MQLONG length)
+{
+    m_displays.setMessage(md, bytes, length);
+    scheduleTexts();
+}
+
+void MainWindow::clearHeader()
+{
+    m_displays.clearHeader();
+    scheduleTexts();
 }
 
 QString MainWindow::text(engine::Display display) const
 {
-    return text(controlName(display));
+    return displayText(controlName(display), m_displays.text(display));
 }
 
 QString MainWindow::text(engine::HeaderField field) const
 {
-    return text(controlName(field));
+    return displayText(controlName(field), m_displays.text(field));
+}
+
+QString MainWindow::displayText(const char* name, const std::optional<QString>& pending) const
+{
+    const QObject* object = control(name);
+    return pending ? shownForm(*object, *pending) : shownText(*object);
 }
 
 QString MainWindow::text(const char* name) const
@@ -296,16 +332,11 @@ QString MainWindow::text(const char* name) const
     return pending != m_pendingTexts.cend() ? *pending : shownText(*object);
 }
 
-void MainWindow::setText(const char* name, const QString& text)
+void MainWindow::scheduleTexts()
 {
-    QObject* object = control(name);
-    // A header field ends at its first NUL, like the MQI's C strings: an unset ReplyToQMgr shows
-    // as empty, not as 48 boxes.
-    m_pendingTexts.insert(object,
-                          qobject_cast<QLabel*>(object) ? text.left(text.indexOf(QChar(0))) : text);
     if (!m_showTexts->isActive()) {
         m_showTexts->start(
-            int(std::max<qint64>(0, kTextFrameMilliseconds - m_textsShown.elapsed())));
+            int(std::max<qint64>(0, kTextIntervalMilliseconds - m_textsShown.elapsed())));
     }
 }
 
@@ -320,18 +351,41 @@ QString MainWindow::shownText(const QObject& control)
     return control.property("text").toString();
 }
 
+// A header field ends at its first NUL, like the MQI's C strings: an unset ReplyToQMgr shows as
+// empty, not as 48 boxes.
+QString MainWindow::shownForm(const QObject& control, const QString& text)
+{
+    return qobject_cast<const QLabel*>(&control) ? text.left(text.indexOf(QChar(0))) : text;
+}
+
 void MainWindow::showPendingTexts()
 {
     m_textsShown.start();
-    const QHash<QObject*, QString> texts = std::exchange(m_pendingTexts, {});
-    for (auto pending = texts.cbegin(); pending != texts.cend(); ++pending) {
-        QObject* control = pending.key();
-        const QString& text = pending.value();
+    QList<std::pair<QObject*, QString>> texts;
+    for (engine::Display display : engine::kDisplays) {
+        if (std::optional<QString> text = m_displays.text(display))
+            texts.append({control(controlName(display)), *text});
+    }
+    for (engine::HeaderField field : engine::kHeaderFields) {
+        if (std::optional<QString> text = m_displays.text(field))
+            texts.append({control(controlName(field)), *text});
+    }
+    m_displays.clear();
+    for (auto pending = m_pendingTexts.cbegin(); pending != m_pendingTexts.cend(); ++pending)
+        texts.append({pending.key(), pending.value()});
+    m_pendingTexts.clear();
+
+    for (const auto& [control, pendingText] : texts) {
+        const QString text = shownForm(*control, pendingText);
         if (shownText(*control) == text) {
             continue;
         }
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(text);
+            // An alert line longer than the label (what target 2 missed) is whole in its tooltip.
+            const bool fits =
+                label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+            label->setToolTip(fits ? QString() : text);
         } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
             field->setText(text);
             // The beginning of the text in view, as after typing it; a path field shows its end
@@ -394,6 +448,8 @@ void MainWindow::setFocus(engine::Field field)
 void MainWindow::showHint(const QString& prompt, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, this);
+    // A window manager may cut a title longer than the box: the reason stands in the box too.
+    box.setInformativeText(title);
     // A window of its own, which would otherwise take the desktop's font.
     box.setFont(font());
     ModalDialogs::run(box);

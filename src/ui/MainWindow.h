@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RelayPanel.h"
+#include "ui/PendingDisplays.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -35,14 +36,18 @@ public:
     QString field(engine::Field field) const override;
     void setField(engine::Field field, const QString& text) override;
     bool auxiliaryDisconnect() const override;
-    void showText(engine::Display display, const QString& text) override;
-    void showHeader(engine::HeaderField field, const QString& text) override;
+    void showResult(const std::optional<engine::CallResult>& result) override;
+    void showAlert(const std::optional<engine::StampedNotice>& alert) override;
+    void showCount(mq::MQLONG count) override;
+    void showState(const std::optional<engine::StampedNotice>& state) override;
+    void showMessage(const mq::MQMD& md, QByteArrayView bytes, mq::MQLONG length) override;
+    void clearHeader() override;
     void setEnabled(engine::Command command, bool enabled) override;
     void setInterval(engine::Timer timer, int milliseconds) override;
     void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
 
-    // What a display shows, or the text that the engine set for it and that is still to be drawn.
+    // What a display shows, or what the engine handed over for it and is still to be drawn.
     QString text(engine::Display display) const;
     QString text(engine::HeaderField field) const;
     // The interval of a running timer; 0 for a stopped one.
@@ -65,8 +70,13 @@ private:
     QObject* control(const char* name) const;
     QTimer* timer(engine::Timer timer) const;
     QString text(const char* name) const;
-    void setText(const char* name, const QString& text);
+    // The text of a display: pending, or else shown.
+    QString displayText(const char* name, const std::optional<QString>& pending) const;
     static QString shownText(const QObject& control);
+    // The text as the control shows it: a label ends at the first NUL.
+    static QString shownForm(const QObject& control, const QString& text);
+    // Draws what the engine handed over once the interval since the last drawing is over.
+    void scheduleTexts();
     void showPendingTexts();
     void showHelp();
     void showAbout();
@@ -80,12 +90,15 @@ private:
     bool m_closed = false;
     // The controls of the engine's roles by name, found once.
     mutable QHash<QLatin1String, QObject*> m_controls;
-    // The texts that the engine set, shown once its step is done and at most once a frame
-    // (kTextFrameMilliseconds): a step writes some controls several times (cboAPIRC once for each
-    // MQI call, txtBrowse emptied before it is filled), a fast relay runs several steps a frame,
-    // and a control is redrawn only when the text it ends with differs from the one it shows.
-    static constexpr int kTextFrameMilliseconds = 16;
+    // What the engine handed over, drawn once its step is done and at most ten times a second
+    // (kTextIntervalMilliseconds): a step writes some displays several times (cboAPIRC once for
+    // each MQI call), a fast relay runs a hundred steps in that time, more than an operator could
+    // read and, drawn each, more work than the relay's own; and a control is redrawn only when the
+    // text it ends with differs from the one it shows. The fields that the engine set wait as
+    // texts; the displays as the values they were given.
+    static constexpr int kTextIntervalMilliseconds = 100;
     QHash<QObject*, QString> m_pendingTexts;
+    PendingDisplays m_displays;
     QTimer* m_showTexts = nullptr;
     QElapsedTimer m_textsShown;
     // A focused control was disabled: the focus goes to the control that is enabled next.

@@ -1,7 +1,9 @@
 // twinfeed's command line as a table: what each line asks for, or why it is refused.
 
 #include "app/CommandLine.h"
+#include "files/DefaultPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -52,11 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"IntervalNegative", {"--interval=-1"}, "--interval \"-1\""},
         Refusal{"IntervalBlanks", {"--interval", " 200"}, "--interval \" 200\""},
         Refusal{"IntervalTooLarge", {"--interval", "2147483648"}, "--interval \"2147483648\""},
-        Refusal{"ClearTimeTwoDigitHour",
-                {"--clear-time", "10:30"},
-                "--clear-time \"10:30\": a time H:MM from 0:00 to 9:59"},
+        Refusal{"ClearTimeHours",
+                {"--clear-time", "24:00"},
+                "--clear-time \"24:00\": a time h:mm or hh:mm from 0:00 to 23:59"},
         Refusal{"ClearTimeMinutes", {"--clear-time", "7:60"}, "--clear-time \"7:60\""},
         Refusal{"ClearTimeShort", {"--clear-time", "7:0"}, "--clear-time \"7:0\""},
+        Refusal{"ClearTimeThreeDigits", {"--clear-time", "007:00"}, "--clear-time \"007:00\""},
+        Refusal{"EmptyStatusFile", {"--status-file", ""}, "--status-file: a file path is needed"},
         Refusal{"RestartLetters",
                 {"--restart-after", "soon"},
                 "--restart-after \"soon\": a whole number of seconds from 0 to 86400"},
@@ -83,10 +87,18 @@ TEST(CommandLine, HelpAndVersionAreForStandardOutput)
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.outcome(), Outcome::Help);
         EXPECT_TRUE(line.output().startsWith("Usage: twinfeed [options]"));
-        for (const char* option : {"--settings <FILE>", "--interval <MS>", "--log <FILE>",
-                                   "--log-copy <FILE>", "--clear-time <H:MM>", "--start",
-                                   "--headless", "--restart-after <SECONDS>", "-v, --version"})
+        for (const char* option :
+             {"--settings <FILE>", "--interval <MS>", "--log <FILE>", "--log-copy <FILE>",
+              "--clear-time <H:MM>", "--start", "--headless", "--restart-after <SECONDS>",
+              "--status-file <FILE>", "-v, --version"})
             EXPECT_TRUE(line.output().contains(QLatin1String(option))) << option;
+        // Where the settings are looked for, in order.
+        const qsizetype current = line.output().indexOf("current folder");
+        const qsizetype program = line.output().indexOf("program's folder");
+        const qsizetype user = line.output().indexOf(
+            QDir::toNativeSeparators(files::userSettingsFolder() + "/twinfeed.ini"));
+        EXPECT_TRUE(current > 0 && current < program && program < user)
+            << line.output().toStdString();
         EXPECT_FALSE(line.output().contains("platform")) << "Qt's options stay out of the help";
     }
     for (const char* option : {"-v", "--version"}) {
@@ -98,14 +110,16 @@ TEST(CommandLine, HelpAndVersionAreForStandardOutput)
 
 TEST(CommandLine, TheValuesAreTheTextsAnOperatorWouldType)
 {
-    const CommandLine line = parse({"--interval", "1", "--log", "relay.log", "--log-copy=old.log",
-                                    "--clear-time", "0:15", "--start", "--restart-after", "0"});
+    const CommandLine line =
+        parse({"--interval", "1", "--log", "relay.log", "--log-copy=old.log", "--clear-time",
+               "23:30", "--start", "--restart-after", "0", "--status-file", "relay.prom"});
     ASSERT_EQ(line.outcome(), Outcome::Run) << line.output().toStdString();
     const app::StartOptions& options = line.options();
     EXPECT_EQ(options.interval, "1");
     EXPECT_EQ(options.logPath, "relay.log");
     EXPECT_EQ(options.logCopyPath, "old.log");
-    EXPECT_EQ(options.clearTime, "0:15");
+    EXPECT_EQ(options.clearTime, "23:30");
+    EXPECT_EQ(options.statusFile, "relay.prom");
     EXPECT_TRUE(options.start);
     EXPECT_FALSE(options.headless);
     EXPECT_EQ(options.restartAfter, 0);
@@ -117,6 +131,7 @@ TEST(CommandLine, TheValuesAreTheTextsAnOperatorWouldType)
     EXPECT_FALSE(bare.options().logPath);
     EXPECT_FALSE(bare.options().clearTime);
     EXPECT_FALSE(bare.options().start);
+    EXPECT_FALSE(bare.options().statusFile);
 }
 
 TEST(CommandLine, TheRestartDelayIsTenHeadlessAndNoneWithAWindow)
@@ -144,17 +159,29 @@ TEST(CommandLine, SettingsAreReadFromTheNamedFileAsBytes)
     file.close();
     const CommandLine line = parse({"--settings", path});
     ASSERT_EQ(line.outcome(), Outcome::Run) << line.output().toStdString();
-    ASSERT_TRUE(line.options().settings);
-    EXPECT_EQ(line.options().settings->sourceQueue, "SRC\xe9");
-    EXPECT_EQ(line.options().settings->targetQueue2, "T2 ");
-    EXPECT_TRUE(line.options().settings->autoStart());
+    ASSERT_TRUE(line.options().settings && line.options().settings->settings);
+    const files::Settings& settings = *line.options().settings->settings;
+    EXPECT_EQ(settings.sourceQueue, "SRC\xe9");
+    EXPECT_EQ(settings.targetQueue2, "T2 ");
+    EXPECT_TRUE(settings.autoStart());
+    EXPECT_EQ(line.options().settings->path, path);
 
+    // Three lines are settings that wait for Start; two are a usage error.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("SRC\r\nT1\r\nT2\r\n");
     file.close();
-    const CommandLine short_ = parse({"--settings", path});
-    EXPECT_EQ(short_.outcome(), Outcome::UsageError);
-    EXPECT_TRUE(short_.output().contains("is not four lines")) << short_.output().toStdString();
+    const CommandLine three = parse({"--settings", path});
+    ASSERT_EQ(three.outcome(), Outcome::Run) << three.output().toStdString();
+    EXPECT_EQ(three.options().settings->settings->targetQueue2, "T2");
+    EXPECT_FALSE(three.options().settings->settings->autoStart());
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("SRC\r\nT1\r\n");
+    file.close();
+    const CommandLine two = parse({"--settings", path});
+    EXPECT_EQ(two.outcome(), Outcome::UsageError);
+    EXPECT_TRUE(two.output().contains("holds fewer than three lines"))
+        << two.output().toStdString();
 }
 
 } // namespace

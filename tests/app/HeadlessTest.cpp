@@ -6,6 +6,10 @@
 #include "RunningProgram.h"
 #include "Termination.h"
 
+#include "files/LogReader.h"
+#include "platform/FileIdentity.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,9 +91,12 @@ TEST_F(HeadlessTest, RelaysWithSettingsFromTheCommandLineAndReportsProgress)
     for (const QByteArray& message : messages)
         scene.put("IN", message);
 
-    auto program = start({"--settings", settings("IN\r\nOUT1\r\nOUT2\r\n\r\n")});
+    const QString settingsPath = settings("IN\r\nOUT1\r\nOUT2\r\n\r\n");
+    auto program = start({"--settings", settingsPath});
     EXPECT_TRUE(program->outputHas("relaying IN to OUT1 and OUT2 every 1 ms, log " +
-                                   QDir::toNativeSeparators(logPath()).toLocal8Bit() + "\n"))
+                                   QDir::toNativeSeparators(logPath()).toLocal8Bit() +
+                                   "; settings " +
+                                   QDir::toNativeSeparators(settingsPath).toLocal8Bit() + "\n"))
         << program->out().toStdString() << program->errors().toStdString();
     ASSERT_TRUE(program->waitFor([&] { return scene.depth("OUT2") == 3; }));
     // The progress line comes at the end of its 10 s, once, and none follows while nothing moves.
@@ -109,8 +116,9 @@ TEST_F(HeadlessTest, RelaysWithSettingsFromTheCommandLineAndReportsProgress)
     EXPECT_FALSE(QFile::exists(scene.path("run/twinfeed.ini")));
 }
 
-// What the window would have shown in its labels and boxes, one line each with its time; without
-// a restart to come the program ends with status 1.
+// What the window would have shown in its labels and boxes, one line each after one time stamp
+// (ISO 8601 with the offset from UTC) and with its cause; without a restart to come the program
+// ends with status 1. The start line stands although Start's own first tick stopped the relay.
 TEST_F(HeadlessTest, AFaultStopWithoutRestartEndsWithItsAlertsOnStandardError)
 {
     scene.put("TEMP", "stays");
@@ -118,15 +126,17 @@ TEST_F(HeadlessTest, AFaultStopWithoutRestartEndsWithItsAlertsOnStandardError)
         start({"--settings", settings("TEMP\r\nNO_SUCH_QUEUE\r\nTEMP_TAGET2\r\nAVTO\r\n"),
                "--restart-after", "0"});
     EXPECT_EQ(program->finish(), 1) << program->errors().toStdString();
+    EXPECT_TRUE(program->out().contains(" relaying TEMP to NO_SUCH_QUEUE and TEMP_TAGET2 every"))
+        << program->out().toStdString();
     const QByteArrayList lines = program->errors().split('\n');
-    const QByteArray time = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2} ";
+    const QByteArray time =
+        "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} ";
     const char* const expected[] = {
         ("HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive. "
          "\\(ReasonCode = \\(2085\\) - MQRC_UNKNOWN_OBJECT_NAME\\)"),
-        // The date and time in the user's regional format: 24 or 12 hours.
-        "Target1 bad [0-9/]+ [0-9:]+( [AP]M)?",
+        "Target1 bad MQRC_UNKNOWN_OBJECT_NAME \\(2085\\)",
         // The put to target 2 that follows in the same tick finds the relay stopped.
-        "Target2 bad [0-9/]+ [0-9:]+( [AP]M)?",
+        "Target2 bad the relay was stopped in this tick",
         "API RC: MQOPEN: CompCode =  2, Reason Code =  2085",
         "the relay stopped for a fault and --restart-after is 0: ending"};
     ASSERT_EQ(lines.size(), std::size(expected) + 1) << program->errors().toStdString();
@@ -303,15 +313,21 @@ TEST_F(HeadlessTest, RestartsAfterFaultsAndLosesNothing)
         << "each restart is a Start of its own\n"
         << log().toStdString();
     ASSERT_TRUE(queueTool({"stop"}));
-    EXPECT_TRUE(program->errorsHave("QM MQCONN bad "));
+    EXPECT_TRUE(program->errorsHave("QM MQCONN bad MQRC_Q_MGR_NOT_AVAILABLE (2059)\n"));
     ASSERT_TRUE(queueTool({"start"}));
+    // The journal shows each outage and its end.
+    EXPECT_TRUE(program->errorsHave(" relaying again: QM MQCONN good\n"));
     ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET1", "--put", "enabled"}));
     scene.put("TEMP", "after");
 
     ASSERT_TRUE(program->waitFor([&] { return scene.depth("TEMP") == 0; }))
         << program->errors().toStdString();
     EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP_TAGET1") == 3; }));
+    EXPECT_TRUE(program->errorsHave(" relaying again: Basic put good\n"));
     EXPECT_EQ(program->end(SIGTERM), 0);
+    // Said once while it stood, however many restarts met it.
+    EXPECT_EQ(program->errors().count("Basic put bad MQRC_PUT_INHIBITED (2051)\n"), 1)
+        << program->errors().toStdString();
     // At least once: target 2 may hold a copy more of the message that target 1 refused.
     const std::set<QByteArray> all = {"before", "while refused", "after"};
     EXPECT_EQ(drain("TEMP_TAGET1"), (std::vector<QByteArray>{"before", "while refused", "after"}));
@@ -326,10 +342,127 @@ TEST_F(HeadlessTest, AnAlertThatStandsIsWrittenOnce)
     for (int i = 0; i < 5; ++i)
         scene.put("TEMP", "message " + QByteArray::number(i));
     auto program = start({});
-    EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP_TAGET1") == 5; }));
+    // The removing get ends the tick, after the put to target 2.
+    EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP") == 0; }));
     EXPECT_EQ(program->end(SIGTERM), 0);
+    EXPECT_EQ(scene.depth("TEMP_TAGET1"), 5);
     EXPECT_EQ(program->errors().count("Additional put bad "), 1) << program->errors().toStdString();
+    // Each message that target 2 missed is named, though.
+    EXPECT_EQ(program->errors().count("target 2 missed: "), 4) << program->errors().toStdString();
     EXPECT_EQ(scene.depth("TEMP_TAGET2"), 1);
+}
+
+// Target 2 that cannot be opened stops the relay after target 1 took the message, which is then
+// removed from the source (target 2 is the auxiliary): each restart moves one more message so.
+// Standard error names each message that target 2 missed, and its record stands before the STOP
+// line of the Stop that the put to target 2 ran.
+TEST_F(HeadlessTest, TargetTwoRefusingNamesEachMessageItMissesAcrossRestarts)
+{
+    std::vector<std::pair<QByteArray, mq::MQMD>> puts;
+    for (const QByteArray message : {"one", "two", "three"})
+        puts.push_back({message, scene.put("TEMP", message)});
+    auto program = start({"--settings", settings("TEMP\r\nTEMP_TAGET1\r\nNO_SUCH_QUEUE\r\n"),
+                          "--restart-after", "1"});
+    ASSERT_TRUE(program->waitFor([&] { return log().count("STOP EXECUTION") == 3; }))
+        << program->errors().toStdString();
+    EXPECT_EQ(program->end(SIGTERM), 0);
+
+    EXPECT_EQ(scene.depth("TEMP"), 0);
+    EXPECT_EQ(scene.depth("TEMP_TAGET1"), 3);
+    const QByteArray errors = program->errors();
+    EXPECT_EQ(errors.count("Target2 bad MQRC_UNKNOWN_OBJECT_NAME (2085); target 2 missed: "), 1)
+        << "the alert once while it stands" << errors.toStdString();
+    EXPECT_EQ(errors.count("target 2 missed: "), 3) << errors.toStdString();
+    for (const auto& [message, md] : puts) {
+        const QByteArray missed = "target 2 missed: " + QByteArray(md.PutDate, 8) + ' ' +
+                                  QByteArray(md.PutTime, 8) + ", " +
+                                  QByteArray::number(message.size()) + " bytes\n";
+        EXPECT_TRUE(errors.contains(missed)) << missed.toStdString() << errors.toStdString();
+    }
+
+    // START, the record, STOP: three times over.
+    const QList<files::LogEntry> entries = files::readLog(log());
+    ASSERT_GE(entries.size(), 9) << log().toStdString();
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(entries[3 * run].kind, files::LogEntry::Kind::Start) << run;
+        EXPECT_EQ(entries[3 * run + 1].kind, files::LogEntry::Kind::Message) << run;
+        EXPECT_EQ(entries[3 * run + 2].kind, files::LogEntry::Kind::Stop) << run;
+    }
+}
+
+#ifndef _WIN32
+// Under systemd, standard error goes to the journal, which stamps each line itself: the lines
+// there carry no time of their own; standard output, elsewhere, keeps its stamp.
+TEST_F(HeadlessTest, LinesToTheJournalCarryNoStampOfTheirOwn)
+{
+    const QString journal = scene.path("journal");
+    {
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::optional<platform::FileIdentity> stream =
+        platform::FileIdentity::ofPath(QFile::encodeName(journal).constData());
+    ASSERT_TRUE(stream);
+    QProcessEnvironment environment = programEnvironment(scene.path("state"));
+    environment.insert("JOURNAL_STREAM",
+                       QStringLiteral("%1:%2").arg(stream->device).arg(stream->inode));
+    scene.put("TEMP", "stays");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(scene.path("run"));
+    program.setStandardErrorFile(journal); // truncated: the same file
+    program.start(TWINFEED_PROGRAM,
+                  {"--headless", "--start", "--log", logPath(), "--restart-after", "0",
+                   "--settings", settings("TEMP\r\nNO_SUCH_QUEUE\r\nTEMP_TAGET2\r\n"),
+                   "--clear-time", clearTimeAwayFromNow()});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 1);
+
+    const QByteArrayList lines = readFile(journal).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "HINT: Check the spelling of the TARGET Queue1 name, which is "
+                        "Case-Sensitive. (ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME)");
+    EXPECT_EQ(lines[1], "Target1 bad MQRC_UNKNOWN_OBJECT_NAME (2085)");
+    EXPECT_TRUE(QRegularExpression("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2} "
+                                   "relaying TEMP to NO_SUCH_QUEUE")
+                    .match(QString::fromLocal8Bit(program.readAllStandardOutput()))
+                    .hasMatch());
+}
+#endif
+
+// The relay's state for monitoring, in the text format that the node exporter's textfile
+// collector reads: rewritten when an alert begins and ends, and at the end of the program.
+TEST_F(HeadlessTest, TheStatusFileKeepsTheRelaysState)
+{
+    const QString status = scene.path("twinfeed.prom");
+    ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET2", "--put", "inhibited"}));
+    scene.put("TEMP", "first");
+    auto program = start({"--status-file", status});
+    const QByteArray labels = R"(source="TEMP",target1="TEMP_TAGET1",target2="TEMP_TAGET2")";
+    EXPECT_TRUE(program->waitFor([&] {
+        return readFile(status).contains("twinfeed_alert{" + labels +
+                                         R"(,text="Additional put bad"} 1)");
+    })) << readFile(status).toStdString()
+        << program->errors().toStdString();
+    EXPECT_TRUE(readFile(status).contains("twinfeed_running{" + labels + "} 1\n"));
+    EXPECT_TRUE(readFile(status).contains("# TYPE twinfeed_alert gauge\n"));
+
+    ASSERT_TRUE(queueTool({"alter", "TEMP_TAGET2", "--put", "enabled"}));
+    scene.put("TEMP", "second");
+    EXPECT_TRUE(program->waitFor([&] { return !readFile(status).contains("twinfeed_alert{"); }))
+        << readFile(status).toStdString() << program->errors().toStdString();
+    EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP") == 0; }));
+    EXPECT_EQ(program->end(SIGTERM), 0);
+
+    const QByteArray last = readFile(status);
+    EXPECT_TRUE(last.contains("twinfeed_running{" + labels + "} 0\n")) << last.toStdString();
+    EXPECT_TRUE(last.contains("twinfeed_messages_relayed_total{" + labels + "} 2\n"));
+    EXPECT_TRUE(last.contains("twinfeed_restarts_total{" + labels + "} 0\n"));
+    const QRegularExpressionMatch relayedAt =
+        QRegularExpression("twinfeed_last_relay_timestamp_seconds\\{[^}]*\\} ([0-9]+)\n")
+            .match(QString::fromLatin1(last));
+    ASSERT_TRUE(relayedAt.hasMatch());
+    EXPECT_NEAR(relayedAt.captured(1).toLongLong(), QDateTime::currentSecsSinceEpoch(), 60);
 }
 
 // No fallback to the embedded queue manager: the program says which library and ends.

@@ -97,13 +97,24 @@ TEST(ClearScheduleTest, ARunStoppedBeforeTheMinuteOwesNothing)
 
 TEST(ClearScheduleTest, AClearTimeNotOfTheFormHmmNeverClearsAndLeavesItArmed)
 {
-    for (const char* clearTime : {"", "7:0", "07:00", "7:60", "ab:c", "7:00 "}) {
+    for (const char* clearTime : {"", "7:0", "007:00", "7:60", "24:00", "ab:c", "7:00 "}) {
         engine::ClearSchedule schedule;
         EXPECT_FALSE(tickAt(schedule, at(6, 59), QString::fromLatin1(clearTime))) << clearTime;
         EXPECT_FALSE(tickAt(schedule, at(7, 0), QString::fromLatin1(clearTime))) << clearTime;
         EXPECT_FALSE(tickAt(schedule, at(8, 0), QString::fromLatin1(clearTime))) << clearTime;
         EXPECT_TRUE(schedule.isArmed()) << clearTime;
     }
+}
+
+// Every time of day, h:mm or hh:mm: the field's four characters mean what they meant.
+TEST(ClearScheduleTest, TakesEveryTimeOfDay)
+{
+    const std::pair<const char*, QTime> times[] = {
+        {"0:00", QTime(0, 0)},   {"7:00", QTime(7, 0)},    {"07:00", QTime(7, 0)},
+        {"9:59", QTime(9, 59)},  {"10:30", QTime(10, 30)}, {"23:30", QTime(23, 30)},
+        {"23:59", QTime(23, 59)}};
+    for (const auto& [text, time] : times)
+        EXPECT_EQ(engine::ClearSchedule::timeOfDay(QString::fromLatin1(text)), time) << text;
 }
 
 // A clock that steps back over the clear minute shows it again on the same date: no second clear

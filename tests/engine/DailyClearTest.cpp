@@ -83,6 +83,12 @@ protected:
         relay.clearTimerExpired();
         return depth(kTarget2) == 0;
     }
+    // Why the last clear kept the log, beside its alert; empty when none stands.
+    QString clearProblem() const
+    {
+        const auto standing = relay.state().standing.find(engine::AlertSubject::Clear);
+        return standing == relay.state().standing.end() ? QString() : standing->second.problem;
+    }
     // Clear ticks once a minute of real time from now: when the clears ran, with the clock's
     // offset from UTC.
     std::vector<std::string> clearsOverMinutes(int minutes)
@@ -151,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClearCase{"1:30", QTime(11, 30, 0), false}, ClearCase{"1:30", QTime(12, 30, 0), false},
         ClearCase{"1:30", QTime(13, 30, 0), false}, ClearCase{"2:30", QTime(2, 30, 0), true},
         ClearCase{"2:30", QTime(22, 30, 0), false}, ClearCase{"2:30", QTime(23, 30, 0), false},
-        // Not of the form h:mm: never a clear.
+        // Any time of day, the hour in one or two digits.
+        ClearCase{"23:30", QTime(23, 29, 59), false}, ClearCase{"23:30", QTime(23, 30, 0), true},
+        ClearCase{"07:00", QTime(7, 0, 0), true}, ClearCase{"12:00", QTime(12, 0, 30), true},
+        // Not of the form h:mm or hh:mm: never a clear.
         ClearCase{"7:0", QTime(7, 0, 0), false}, ClearCase{"", QTime(7, 0, 0), false},
         ClearCase{"", QTime(0, 0, 0), false}, ClearCase{"ab", QTime(7, 0, 0), false},
         ClearCase{"07:0", QTime(7, 0, 0), false}, ClearCase{"10:3", QTime(10, 30, 0), false},
@@ -380,7 +389,7 @@ TEST_P(CopyFaultTest, KeepsTheLogAndShowsLogCopyBad)
     EXPECT_TRUE(clearsAt(QTime(7, 0, 0)));
 
     EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log copy bad "))
-        << relay.state().clearProblem.toStdString();
+        << clearProblem().toStdString();
     EXPECT_EQ(fileContents(earlierCopy), "the day before\r\n");
     EXPECT_EQ(logBytes(), before + line("STOP EXECUTION with logging ") +
                               line("START EXECUTION with logging "));
@@ -591,7 +600,7 @@ TEST_P(PlantedPathTest, IsNeitherWrittenNorDeleted)
     if (!c.link) {
         EXPECT_EQ(fileContents(planted), "theirs\n");
     }
-    const QString reason = relay.state().clearProblem;
+    const QString reason = clearProblem();
     EXPECT_TRUE(reason.contains(planted + (c.link ? " belongs to user nobody (65534), in "
                                                   : " belongs to user nobody (65534), not to")))
         << reason.toStdString();
@@ -637,7 +646,7 @@ TEST_F(DailyClearTest, ALogThatCannotBeDeletedShowsLogDeleteBad)
 
     undeletable.release();
     EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log delete bad "))
-        << relay.state().clearProblem.toStdString();
+        << clearProblem().toStdString();
     const QByteArray stopped = before + line("STOP EXECUTION with logging ");
     EXPECT_EQ(fileContents(copyPath()), stopped);
     EXPECT_EQ(logBytes(), stopped + line("START EXECUTION with logging "));

@@ -2,7 +2,7 @@
 
 #include "engine/ClearSchedule.h"
 #include "engine/HostText.h"
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 
 #include <QDir>
 
@@ -11,9 +11,9 @@ using engine::Field;
 
 namespace {
 
-std::optional<files::Settings> settingsFile(const char* name)
+files::SettingsFile settingsFile(const char* name)
 {
-    return files::Settings::read(QDir(TWINFEED_TEST_DATA).filePath(QString::fromLatin1(name)));
+    return files::SettingsFile::read(QDir(TWINFEED_TEST_DATA).filePath(QString::fromLatin1(name)));
 }
 
 } // namespace
@@ -63,17 +63,39 @@ TEST_P(LoadTest, FillsTheQueueNamesAndStartsOnlyWhenAsked)
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsFixtures, LoadTest,
-    ::testing::Values(
-        LoadCase{"settings_crlf.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
-        LoadCase{"settings_cr.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
-        LoadCase{"settings_lf.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
-        LoadCase{"settings_avto_blanks.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
-        LoadCase{"settings_avto_lower.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
-        LoadCase{"settings_empty_fourth.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
-        LoadCase{"settings_high_bytes.ini", "Q.\xe9\xff", "TGT1.Q", "", false},
-        // No fourth line, or no file: the defaults, and never an auto start.
-        LoadCase{"settings_three_lines.ini", "TEMP", "TEMP_TAGET1", "TEMP_TAGET2", false},
-        LoadCase{"settings_missing.ini", "TEMP", "TEMP_TAGET1", "TEMP_TAGET2", false}));
+    ::testing::Values(LoadCase{"settings_crlf.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
+                      LoadCase{"settings_cr.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
+                      LoadCase{"settings_lf.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
+                      LoadCase{"settings_avto_blanks.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", true},
+                      LoadCase{"settings_avto_lower.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
+                      LoadCase{"settings_empty_fourth.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false},
+                      LoadCase{"settings_high_bytes.ini", "Q.\xe9\xff", "TGT1.Q", "", false},
+                      // No fourth line: the three names, waiting for Start.
+                      LoadCase{"settings_three_lines.ini", "SRC.Q", "TGT1.Q", "TGT2.Q", false}));
+
+// A file that was found and cannot be used gives the defaults, never an auto start, and the state
+// line says which file and why; no file at all gives the defaults without a word.
+TEST_F(RelayFixture, ASettingsFileThatCannotBeUsedIsSaidInTheStateLine)
+{
+    const QString missing = QDir(TWINFEED_TEST_DATA).filePath("settings_missing.ini");
+    const files::SettingsFile unreadable = settingsFile("settings_missing.ini");
+    ASSERT_FALSE(unreadable.settings);
+    relay.load(unreadable);
+    EXPECT_EQ(panel.field(Field::SourceQueue), "TEMP");
+    EXPECT_EQ(panel.field(Field::Target1Queue), "TEMP_TAGET1");
+    EXPECT_EQ(panel.field(Field::Target2Queue), "TEMP_TAGET2");
+    EXPECT_EQ(panel.text(Display::StateLine), stamped("Settings bad ") + " the settings file " +
+                                                  missing + " is not used: " + unreadable.problem);
+    expectIdle();
+}
+
+TEST_F(RelayFixture, WithoutASettingsFileTheDefaultsAreTakenSilently)
+{
+    relay.load(files::SettingsFile{});
+    EXPECT_EQ(panel.field(Field::SourceQueue), "TEMP");
+    EXPECT_EQ(panel.text(Display::StateLine), "");
+    expectIdle();
+}
 
 // An auto start that fails leaves the window idle with Start enabled; the load itself goes on.
 TEST_F(RelayFixture, AFailingAutoStartEndsIdle)

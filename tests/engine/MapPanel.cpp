@@ -1,5 +1,6 @@
 #include "MapPanel.h"
 
+#include "engine/PanelText.h"
 #include "engine/RelayDefaults.h"
 
 #include <QDir>
@@ -32,6 +33,40 @@ void MapPanel::setField(Field field, const QString& text)
 {
     m_fields[field] = text;
     written(std::nullopt, text);
+}
+
+void MapPanel::showResult(const std::optional<engine::CallResult>& result)
+{
+    showText(Display::LastCallResult, result ? engine::resultText(*result) : QString());
+}
+
+void MapPanel::showAlert(const std::optional<engine::StampedNotice>& alert)
+{
+    showText(Display::AlertLine, alert ? engine::noticeLine(*alert) : QString());
+}
+
+void MapPanel::showCount(mq::MQLONG count)
+{
+    showText(Display::AlertLine, engine::countText(count));
+}
+
+void MapPanel::showState(const std::optional<engine::StampedNotice>& state)
+{
+    showText(Display::StateLine, state ? engine::noticeLine(*state) : QString());
+}
+
+void MapPanel::showMessage(const mq::MQMD& md, QByteArrayView data, mq::MQLONG length)
+{
+    for (HeaderField field : engine::kHeaderFields)
+        showHeader(field, engine::headerText(md, field));
+    showText(Display::MessageData, engine::dataText(data));
+    showText(Display::MessageLength, engine::lengthText(length));
+}
+
+void MapPanel::clearHeader()
+{
+    for (HeaderField field : engine::kHeaderFields)
+        showHeader(field, QString());
 }
 
 void MapPanel::showText(Display display, const QString& text)

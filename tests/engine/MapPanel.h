@@ -9,8 +9,9 @@
 #include <optional>
 #include <vector>
 
-// The main window as a plain map, with the initial texts and states of the real one. The log
-// paths point into the test's own folder.
+// The main window as a plain map, with the initial texts and states of the real one; what the
+// engine hands over is kept as the window's texts, made at once. The log paths point into the
+// test's own folder.
 class MapPanel final : public engine::RelayPanel {
 public:
     struct Hint {
@@ -23,14 +24,22 @@ public:
     QString field(engine::Field field) const override;
     void setField(engine::Field field, const QString& text) override;
     bool auxiliaryDisconnect() const override { return m_ticked; }
-    void showText(engine::Display display, const QString& text) override;
-    void showHeader(engine::HeaderField field, const QString& text) override;
+    void showResult(const std::optional<engine::CallResult>& result) override;
+    void showAlert(const std::optional<engine::StampedNotice>& alert) override;
+    void showCount(mq::MQLONG count) override;
+    void showState(const std::optional<engine::StampedNotice>& state) override;
+    void showMessage(const mq::MQMD& md, QByteArrayView data, mq::MQLONG length) override;
+    void clearHeader() override;
     void setEnabled(engine::Command command, bool enabled) override;
     void setInterval(engine::Timer timer, int milliseconds) override;
     void setFocus(engine::Field field) override;
     void showHint(const QString& prompt, const QString& title) override;
 
-    // What the engine last showed.
+    // Puts a text on show, as if the engine had shown it.
+    void showText(engine::Display display, const QString& text);
+    void showHeader(engine::HeaderField field, const QString& text);
+
+    // What the engine last showed, as the window's text.
     QString text(engine::Display display) const;
     QString text(engine::HeaderField field) const;
     bool isEnabled(engine::Command command) const;
@@ -44,7 +53,8 @@ public:
     // The operator's answer to a hint box: runs while the box is open, before it is closed.
     std::function<void()> whileHintOpen;
     // Runs after every text the engine writes, to act at a chosen moment inside a step: with the
-    // display written, or with nothing for a header field or a field.
+    // display written, or with nothing for a header field or a field. A message writes its
+    // header fields, then its data and its length.
     std::function<void(std::optional<engine::Display>, const QString&)> afterSetText;
 
 private:

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LogPathCase{"FullDisk", "/dev/full", false}),
     CaseName());
 
-// Why the log could not be opened stays in the relay's state until the next Start, for a program
-// to report it.
+// Why the log could not be opened goes with its alert, for a program to report it, and the alert
+// stands until a Start writes its START line.
 TEST_F(RelayFixture, AStartThatCannotOpenTheLogKeepsWhy)
 {
     const QString missingFolder = path("missing/twinfeed.log");
@@ -162,13 +162,16 @@ TEST_F(RelayFixture, AStartThatCannotOpenTheLogKeepsWhy)
 
     relay.start();
 
-    ASSERT_TRUE(relay.state().logProblem);
-    EXPECT_EQ(*relay.state().logProblem, file.errorString());
+    ASSERT_TRUE(relay.state().alert);
+    EXPECT_EQ(relay.state().alert->problem,
+              "the log " + missingFolder +
+                  " cannot be opened for appending: " + file.errorString());
+    EXPECT_EQ(relay.state().standing.count(engine::AlertSubject::Log), 1u);
 
     panel.setField(Field::LogPath, openable);
     relay.start();
     expectRunning(200);
-    EXPECT_FALSE(relay.state().logProblem);
+    EXPECT_EQ(relay.state().standing.count(engine::AlertSubject::Log), 0u);
 }
 
 TEST_F(RelayFixture, ALogThatOpensButRefusesTheLineHasNoOpenProblem)
@@ -180,7 +183,8 @@ TEST_F(RelayFixture, ALogThatOpensButRefusesTheLineHasNoOpenProblem)
     relay.start();
 
     EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log file bad "));
-    EXPECT_EQ(relay.state().logProblem, QString());
+    ASSERT_TRUE(relay.state().alert);
+    EXPECT_EQ(relay.state().alert->problem, "the log /dev/full cannot be opened for appending");
 }
 
 TEST_F(RelayFixture, StopLeavesTheLastTickOnShowAndStartEmptiesMostOfIt)

@@ -29,6 +29,8 @@ struct MissingTargetCase {
     const char* alertLine;
     std::int64_t sourceDepth;
     std::int64_t target1Depth;
+    // Target 1 holds the message and target 2 does not: the alert line says so.
+    bool target2Misses;
 };
 
 class RelayMissingTarget : public RelayFixture,
@@ -39,7 +41,7 @@ TEST_P(RelayMissingTarget, ShowsItsHintAndStops)
     const MissingTargetCase& scenario = GetParam();
     panel.setTicked(scenario.auxiliaryDisconnect);
     panel.setField(scenario.field, "NO_SUCH_QUEUE");
-    put(kSource, "payload");
+    const MQMD md = put(kSource, "payload");
 
     relay.start();
 
@@ -50,7 +52,9 @@ TEST_P(RelayMissingTarget, ShowsItsHintAndStops)
     expectIdle();
     EXPECT_FALSE(relay.state().BasicPutFailed);
     EXPECT_EQ(panel.text(Display::StateLine), stamped(scenario.stateLine));
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped(scenario.alertLine));
+    EXPECT_EQ(panel.text(Display::AlertLine),
+              stamped(scenario.alertLine) +
+                  (scenario.target2Misses ? missedByTarget2(md, 7) : QString()));
     EXPECT_EQ(depth(kSource), scenario.sourceDepth);
     EXPECT_EQ(depth(kTarget1), scenario.target1Depth);
     EXPECT_EQ(depth(kTarget2), 0);
@@ -63,39 +67,46 @@ INSTANTIATE_TEST_SUITE_P(
         MissingTargetCase{
             "Target1", Field::Target1Queue, true,
             "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
-            "Target1 bad ", "Target1 bad ", 1, 0},
+            "Target1 bad ", "Target1 bad ", 1, 0, false},
         // After the Stop, the additional put connects again and finds the relay stopped.
         MissingTargetCase{
             "Target1ThenTarget2", Field::Target1Queue, false,
             "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
-            "Target2 bad ", "Target2 bad ", 1, 0},
+            "Target2 bad ", "Target2 bad ", 1, 0, false},
         // Target 1 has its copy, so the get still removes the message.
         MissingTargetCase{
             "Target2", Field::Target2Queue, false,
             "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
-            "All good ", "Target2 bad ", 0, 1}),
+            "All good ", "Target2 bad ", 0, 1, true}),
     CaseName());
 
-TEST_F(RelayFixture, AMessageLineAfterAStopInTheTickGoesInOnItsOwn)
+// Target 2 missing stops the relay in the additional put, after target 1 took the message: its
+// record goes in before that Stop, into the log open since Start, so that it stands before the
+// STOP line; the message is removed, and the alert line says what target 2 missed.
+TEST_F(RelayFixture, ARecordStandsBeforeTheStopThatTheAdditionalPutRuns)
 {
     panel.setField(Field::Target2Queue, "NO_SUCH_QUEUE");
-    const MQMD md = put(kSource, "after the stop");
+    const MQMD md = put(kSource, "before the stop");
     const QByteArray at = now().toLatin1();
 
     relay.start();
 
-    // The Stop inside the additional put wrote its line to the open log and closed it.
-    EXPECT_EQ(logBytes(), "START EXECUTION with logging " + at + "\r\n" +
-                              "STOP EXECUTION with logging " + at + "\r\n" + at + '|' +
+    EXPECT_EQ(logBytes(), "START EXECUTION with logging " + at + "\r\n" + at + '|' +
                               fieldBytes(md.PutDate) + '|' + fieldBytes(md.PutTime) +
-                              "|after the stop||\r\r\n");
+                              "|before the stop||\r\r\n" + "STOP EXECUTION with logging " + at +
+                              "\r\n");
+    EXPECT_EQ(depth(kSource), 0);
+    EXPECT_EQ(depth(kTarget1), 1);
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Target2 bad ") + missedByTarget2(md, 15));
 }
 
-TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
+// The record goes to the log open since Start, whatever the field says by then: the path that the
+// field names later (a missing folder here) is not needed.
+TEST_F(RelayFixture, ARecordGoesToTheLogOpenSinceStart)
 {
     const QString openLog = logPath();
     relay.start();
-    put(kSource, "removed but not logged");
+    const MQMD md = put(kSource, "into the open log");
     panel.setField(Field::Target2Queue, "NO_SUCH_QUEUE");
     panel.setField(Field::LogPath, path("missing/twinfeed.log"));
 
@@ -103,11 +114,11 @@ TEST_F(RelayFixture, AMessageLineThatCannotBeWrittenAtAllIsShown)
 
     EXPECT_EQ(depth(kSource), 0);
     EXPECT_EQ(depth(kTarget1), 1);
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Log write bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Target2 bad ") + missedByTarget2(md, 17));
     EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
-    // The Stop closed the log at the first path; the line could go neither there nor to the new.
-    EXPECT_TRUE(
-        fileContents(openLog).endsWith("STOP EXECUTION with logging " + now().toLatin1() + "\r\n"));
+    EXPECT_TRUE(fileContents(openLog).endsWith("|into the open log||\r\r\nSTOP EXECUTION with "
+                                               "logging " +
+                                               now().toLatin1() + "\r\n"));
     EXPECT_FALSE(QFile::exists(logPath()));
 }
 
@@ -214,12 +225,13 @@ TEST_P(RelayRefusingTarget, Target1StopsTheRelayAndKeepsTheSourceMessage)
 TEST_P(RelayRefusingTarget, Target2IsShownAndTheMessageIsRelayedAnyway)
 {
     refuse(kTarget2);
-    put(kSource, "relayed");
+    const MQMD md = put(kSource, "relayed");
 
     relay.start();
 
     EXPECT_FALSE(relay.state().BasicPutFailed);
-    EXPECT_EQ(panel.text(Display::AlertLine), stamped("Additional put bad "));
+    EXPECT_EQ(panel.text(Display::AlertLine),
+              stamped("Additional put bad ") + missedByTarget2(md, 7));
     EXPECT_EQ(panel.text(Display::StateLine), stamped("All good "));
     EXPECT_EQ(relay.state().MessageCount, 1);
     expectRunning(200);

@@ -45,6 +45,12 @@ QString RelayFixture::now() const
     return engine::fromHostBytes(engine::dateTimeText(clock.now()));
 }
 
+QString RelayFixture::missedByTarget2(const MQMD& md, int length)
+{
+    return " target 2 missed: " + QString::fromLatin1(fieldBytes(md.PutDate)) + ' ' +
+           QString::fromLatin1(fieldBytes(md.PutTime)) + ", " + QString::number(length) + " bytes";
+}
+
 void RelayFixture::expectIdle() const
 {
     EXPECT_TRUE(panel.isEnabled(engine::Command::Start));

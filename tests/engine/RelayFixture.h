@@ -51,6 +51,9 @@ protected:
     QString now() const;
     // A fixed text followed by DateTimeText: an alert or state line as the window shows it.
     QString stamped(const char* text) const { return QLatin1String(text) + now(); }
+    // What an alert line says after its time of the message, of `length` bytes, that target 2
+    // missed: " target 2 missed: PutDate PutTime, N bytes".
+    static QString missedByTarget2(const mq::MQMD& md, int length);
 
     // The relay's two states as the window shows them.
     void expectIdle() const;

@@ -94,6 +94,8 @@ TEST_F(RelayLog, ADeletedLogIsFollowedByANewFileAtItsPath)
     put(kSource, "before");
     relay.monitoringTick();
     ASSERT_TRUE(QFile::remove(logPath()));
+    // The log looks at its path once a second.
+    clock.advance(1);
 
     const MQMD md = put(kSource, "after the delete");
     relay.monitoringTick();
@@ -109,12 +111,15 @@ TEST_F(RelayLog, AMovedLogKeepsItsLinesAndANewFileTakesTheNext)
     relay.start();
     const MQMD first = put(kSource, "first");
     relay.monitoringTick();
+    const QByteArray kept = line("START EXECUTION with logging ") + record(first, "first");
     ASSERT_TRUE(QFile::rename(logPath(), moved));
+    // The log looks at its path once a second.
+    clock.advance(1);
 
     const MQMD second = put(kSource, "second");
     relay.monitoringTick();
 
-    EXPECT_EQ(fileContents(moved), line("START EXECUTION with logging ") + record(first, "first"));
+    EXPECT_EQ(fileContents(moved), kept);
     EXPECT_EQ(logBytes(), record(second, "second"));
 }
 
@@ -129,6 +134,7 @@ TEST_F(RelayLog, ALineThatNoFileTakesGoesToStandardError)
     // fallback write.
     ASSERT_TRUE(QFile::rename(logPath(), path("old.log")));
     ASSERT_TRUE(QFile::link("/dev/full", logPath()));
+    clock.advance(1);
     const MQMD md = put(kSource, "kept on standard error");
 
     testing::internal::CaptureStderr();
@@ -160,12 +166,12 @@ TEST_F(RelayLog, ARecordCutShortLeavesNoPartOfItInTheFile)
     const QByteArray before = logBytes();
     const QByteArray longData(5000, 'x');
     const MQMD cut = put(kSource, longData);
-    // The file system is full only while the record is written, after both puts and before the
-    // removing get, so that the queue manager's own store keeps working.
+    // The file system is full only while the record is written, after the put to target 1 and
+    // before the put to target 2, so that the queue manager's own store keeps working.
     std::optional<FileSizeLimit> full;
     int puts = 0;
     panel.afterSetText = [&](std::optional<Display> display, const QString& text) {
-        if (display == Display::LastCallResult && text.startsWith("MQPUT") && ++puts == 2)
+        if (display == Display::LastCallResult && text.startsWith("MQPUT") && ++puts == 1)
             full.emplace(static_cast<rlim_t>(before.size() + 100));
         else if (full && (display == Display::AlertLine || display == Display::LastCallResult))
             full.reset();

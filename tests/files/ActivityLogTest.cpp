@@ -23,6 +23,9 @@ class ActivityLogTest : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
     QString m_path = m_dir.filePath("twinfeed.log");
+    // The clock by which a log looks at its path, stepped by the test.
+    qint64 m_second = 0;
+    files::ActivityLog::Seconds m_clock = [this] { return m_second; };
 };
 
 TEST_F(ActivityLogTest, EveryWriteAppendsTheLineAndCrLfWithoutBom)
@@ -70,6 +73,25 @@ TEST_F(ActivityLogTest, OpeningAnotherFileClosesTheFirst)
     EXPECT_TRUE(log.write("line"));
     EXPECT_EQ(contents(m_path), "");
     EXPECT_EQ(contents(other), "line\r\n");
+}
+
+// The log looks at its path once a second: within the second of a move its lines still go to the
+// moved file, which is kept; from the next second on, to a new file at the path.
+TEST_F(ActivityLogTest, AMovedLogIsFollowedFromTheNextSecond)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a file open for writing cannot be moved on Windows";
+#endif
+    files::ActivityLog log(m_clock);
+    ASSERT_TRUE(log.open(m_path));
+    ASSERT_TRUE(log.write("before"));
+    ASSERT_TRUE(QFile::rename(m_path, m_path + ".1"));
+    ASSERT_TRUE(log.write("in the second of the move"));
+    EXPECT_FALSE(QFile::exists(m_path));
+    ++m_second;
+    ASSERT_TRUE(log.write("after"));
+    EXPECT_EQ(contents(m_path + ".1"), "before\r\nin the second of the move\r\n");
+    EXPECT_EQ(contents(m_path), "after\r\n");
 }
 
 TEST_F(ActivityLogTest, FailuresAreReported)
@@ -135,7 +157,7 @@ mode_t modeOf(const QString& path)
 TEST_F(ActivityLogTest, AMissingLogIsMadeForItsOwnerAloneAndAnExistingOneKeepsItsMode)
 {
     const mode_t umask = ::umask(0);
-    files::ActivityLog log;
+    files::ActivityLog log(m_clock);
     ASSERT_TRUE(log.open(m_path));
     EXPECT_EQ(modeOf(m_path), 0600u);
     const QString single = m_dir.filePath("single.log");
@@ -150,6 +172,7 @@ TEST_F(ActivityLogTest, AMissingLogIsMadeForItsOwnerAloneAndAnExistingOneKeepsIt
 
     // Taken away by a rotation: the next line starts a new file, for its owner alone.
     ASSERT_TRUE(QFile::rename(m_path, m_path + ".1"));
+    ++m_second;
     EXPECT_TRUE(log.write("after the rotation"));
     EXPECT_EQ(modeOf(m_path), 0600u);
 
@@ -224,11 +247,12 @@ TEST_F(ForeignLogTest, ALinkThatAnotherUserPlantedIsNotFollowed)
 // does not follow it.
 TEST_F(ForeignLogTest, ALinkPlantedAfterARotationIsNotFollowed)
 {
-    files::ActivityLog log;
+    files::ActivityLog log(m_clock);
     ASSERT_TRUE(log.open(m_planted));
     ASSERT_TRUE(log.write("before"));
     ASSERT_TRUE(QFile::rename(m_planted, m_planted + ".1"));
     plantLink(m_planted);
+    ++m_second;
     EXPECT_FALSE(log.write("after"));
     EXPECT_EQ(contents(m_precious), "this user's own\n");
     EXPECT_EQ(contents(m_planted + ".1"), "before\r\n");

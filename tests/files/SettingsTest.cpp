@@ -1,4 +1,4 @@
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +30,10 @@ class SettingsReadTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(SettingsReadTest, ReadsTheFirstFourLinesAsTheyStand)
 {
     const ReadCase& c = GetParam();
-    const std::optional<files::Settings> settings = files::Settings::read(fixture(c.file));
-    ASSERT_EQ(settings.has_value(), c.read);
+    const files::SettingsFile file = files::SettingsFile::read(fixture(c.file));
+    const std::optional<files::Settings>& settings = file.settings;
+    ASSERT_EQ(settings.has_value(), c.read) << file.problem.toStdString();
+    EXPECT_EQ(file.problem.isEmpty(), c.read);
     if (!c.read)
         return;
     EXPECT_EQ(settings->sourceQueue, c.source);
@@ -61,27 +63,38 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"settings_avto_tab.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "\tAVTO", false},
         // Bytes above 127 are kept, and an empty line counts as a line.
         ReadCase{"settings_high_bytes.ini", true, "Q.\xe9\xff", "TGT1.Q", "", "WAIT", false},
-        // The line end after the third line is the end of the file: no fourth line.
-        ReadCase{"settings_three_lines.ini", false, {}, {}, {}, {}, false},
+        // The line end after the third line is the end of the file: three names, and no fourth
+        // line waits for Start as an empty one does.
+        ReadCase{"settings_three_lines.ini", true, "SRC.Q", "TGT1.Q", "TGT2.Q", "", false},
         ReadCase{"settings_missing.ini", false, {}, {}, {}, {}, false}));
 
-TEST(SettingsRead, FilesEndingBeforeTheFourthLineGiveNothing)
+TEST(SettingsRead, FilesEndingBeforeTheThirdLineCannotBeUsed)
 {
     QTemporaryDir dir;
-    for (const QByteArray& data : {QByteArray(), QByteArray("\r\n\r\n\r\n"),
-                                   QByteArray("A\r\nB\r\nC"), QByteArray("A\rB\nC\r\n")}) {
+    for (const QByteArray& data :
+         {QByteArray(), QByteArray("\r\n\r\n"), QByteArray("A\r\nB"), QByteArray("A\rB\n")}) {
         QFile file(dir.filePath("twinfeed.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(data);
         file.close();
-        EXPECT_FALSE(files::Settings::read(file.fileName()).has_value()) << data.toHex().data();
+        const files::SettingsFile read = files::SettingsFile::read(file.fileName());
+        EXPECT_FALSE(read.settings.has_value()) << data.toHex().data();
+        EXPECT_EQ(read.problem, "it holds fewer than three lines: the source queue, target queue "
+                                "1 and target queue 2")
+            << data.toHex().data();
     }
+    // Three lines, the last without its line end, and three empty ones are settings.
+    for (const QByteArray& data : {QByteArray("A\r\nB\r\nC"), QByteArray("\r\n\r\n\r\n")})
+        EXPECT_TRUE(files::SettingsFile::parse("twinfeed.ini", data).settings)
+            << data.toHex().data();
 }
 
 TEST(SettingsRead, AFolderIsNoSettingsFile)
 {
     QTemporaryDir dir;
-    EXPECT_FALSE(files::Settings::read(dir.path()).has_value());
+    const files::SettingsFile read = files::SettingsFile::read(dir.path());
+    EXPECT_FALSE(read.settings.has_value());
+    EXPECT_EQ(read.problem, "it cannot be read: it is a folder");
 }
 
 TEST(SettingsAutoStart, OnlyAvtoBetweenBlanks)
@@ -121,18 +134,24 @@ protected:
     QString m_program = m_root.filePath("program");
 };
 
+// A file that cannot be used is found all the same: it is not passed over for one further on.
 TEST_F(SettingsLocateTest, TheFirstFolderHoldingTheFileWins)
 {
     createIn(m_program);
-    EXPECT_EQ(files::Settings::locate({m_current, m_program}), m_program + "/twinfeed.ini");
+    EXPECT_EQ(files::SettingsFile::find({m_current, m_program}).path, m_program + "/twinfeed.ini");
     createIn(m_current);
-    EXPECT_EQ(files::Settings::locate({m_current, m_program}), m_current + "/twinfeed.ini");
+    const files::SettingsFile found = files::SettingsFile::find({m_current, m_program});
+    EXPECT_EQ(found.path, m_current + "/twinfeed.ini");
+    EXPECT_FALSE(found.settings) << "an empty file";
+    EXPECT_FALSE(found.problem.isEmpty());
 }
 
-TEST_F(SettingsLocateTest, WithoutAFileThePathIsInTheFirstFolder)
+TEST_F(SettingsLocateTest, WithoutAFileNoneIsFound)
 {
-    EXPECT_EQ(files::Settings::locate({m_current, m_program}), m_current + "/twinfeed.ini");
-    EXPECT_EQ(files::Settings::locate({}), "twinfeed.ini");
+    const files::SettingsFile none = files::SettingsFile::find({m_current, m_program});
+    EXPECT_FALSE(none.found());
+    EXPECT_FALSE(none.settings);
+    EXPECT_TRUE(none.problem.isEmpty());
 }
 
 } // namespace

@@ -145,6 +145,11 @@ TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
         EXPECT_TRUE(QFile::exists(QString::fromStdString(m_storePath + "-shm")));
     }
 
+    if (!replaced) { // not made anew in its place: a store there again is another process's
+        MQHCONN refused = 0;
+        EXPECT_EQ(connect(refused), failed(MQRC_Q_MGR_NOT_AVAILABLE));
+        administer({"list"});
+    }
     hconn = connected();
     MQHOBJ hobj = 0;
     if (replaced) {
@@ -152,16 +157,18 @@ TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
         EXPECT_EQ(open(hconn, "NEW", MQOO_INPUT_SHARED, hobj), ok);
         EXPECT_EQ(get(hconn, hobj, MQGMO_NO_SYNCPOINT, data), ok);
         EXPECT_EQ(data, "fresh");
-    } else { // an empty store, made at the path
+    } else { // the empty store that twinfeed-qm made at the path
         EXPECT_EQ(open(hconn, "Q", MQOO_OUTPUT, hobj), failed(MQRC_UNKNOWN_OBJECT_NAME));
     }
     EXPECT_EQ(disconnect(hconn), ok);
     sqlite3_close(newStore);
     EXPECT_EQ(timesMarked(testing::internal::GetCapturedStderr()),
               "TIME TWINFEED queue manager: the store file " + m_storePath +
-                  " was replaced or deleted; its connections are broken\n"
-                  "TIME TWINFEED queue manager: the store " +
-                  m_storePath + " opens again\n");
+                  " was replaced or deleted; its connections are broken\n" +
+                  (replaced ? std::string()
+                            : "TIME TWINFEED queue manager: the store was deleted or replaced: " +
+                                  m_storePath + "\n") +
+                  "TIME TWINFEED queue manager: the store " + m_storePath + " opens again\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(DeletedOrReplaced, StoreFileTest, testing::Bool(),

@@ -66,6 +66,8 @@ QProcessEnvironment programEnvironment(const QString& stateFolder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_STATE_HOME", stateFolder);
+    // No settings file of the user's: none is looked for there.
+    environment.insert("XDG_CONFIG_HOME", stateFolder);
     environment.remove("XDG_RUNTIME_DIR");
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");

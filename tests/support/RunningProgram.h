@@ -45,8 +45,9 @@ private:
     QByteArray m_errors;
 };
 
-// The program's environment for a test: this process's (the scene's store), the state folder and
-// the runtime folder unset, so that nothing of the user's is touched or needed.
+// The program's environment for a test: this process's (the scene's store), with the state folder
+// given (as the folder of the user's settings too, which holds no twinfeed.ini) and the runtime
+// folder unset, so that nothing of the user's is touched or needed.
 QProcessEnvironment programEnvironment(const QString& stateFolder);
 
 // A clear time H:MM that is not in the current hour, so that no daily clear runs under a test.

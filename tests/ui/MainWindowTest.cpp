@@ -139,13 +139,14 @@ TEST_F(MainWindowTest, OpensIdleWithTheInitialTextsAndTheFocusOnTheSourceQueue)
     EXPECT_EQ(fresh.field(Field::LogCopyPath), files::defaultLogCopyPath());
 }
 
-TEST_F(MainWindowTest, ClearTimeRefusesAFifthCharacter)
+// h:mm or hh:mm: five characters at most.
+TEST_F(MainWindowTest, ClearTimeRefusesASixthCharacter)
 {
     showAndLoad();
     auto* clearTime = find<QLineEdit>("cleartime");
     clearTime->selectAll();
-    QTest::keyClicks(clearTime, "10:305");
-    EXPECT_EQ(clearTime->text(), "10:3");
+    QTest::keyClicks(clearTime, "23:305");
+    EXPECT_EQ(clearTime->text(), "23:30");
 }
 
 TEST_F(MainWindowTest, TickedMeansAnyStateButUnchecked)
@@ -290,6 +291,7 @@ TEST_F(MainWindowTest, TheLongestResultsFitTheirDisplays)
         {"cboAPIRC", "MQCLOSE: CompCode =  2, Reason Code =  2019"},
         {"listLog1", " 1208"},
         {"Length", "4194304"},
+        {"cleartime", "23:59"},
     };
     for (const auto& [name, result] : results) {
         EXPECT_TRUE(fits(*find(name), result)) << name;
@@ -343,23 +345,28 @@ TEST_F(MainWindowTest, ControlsAndMenusAreInTheWindowsFont)
 
 TEST_F(MainWindowTest, LabelsShowTheirTextsAsPlainTextUpToTheFirstNul)
 {
-    window.showText(engine::Display::AlertLine, "<b>not bold</b>");
+    mq::MQMD md = mq::MQMD_DEFAULT;
+    std::memset(md.ReplyToQMgr, 0, sizeof md.ReplyToQMgr);
+    std::memcpy(md.ReplyToQMgr, "<b>QM1</b>", 10);
+    std::memcpy(md.UserIdentifier, "root        ", sizeof md.UserIdentifier);
+    window.showMessage(md, {}, 0);
+    auto* replyToQMgr = find<QLabel>(ui::controlName(HeaderField::ReplyToQMgr));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replyToQMgr->text() == "<b>QM1</b>"; }))
+        << replyToQMgr->text();
+    EXPECT_EQ(replyToQMgr->textFormat(), Qt::PlainText);
     EXPECT_EQ(find<QLabel>("Label5")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(text(engine::Display::AlertLine), "<b>not bold</b>");
-
-    window.showHeader(HeaderField::ReplyToQMgr, "QM1" + QString(45, QChar(0)));
-    EXPECT_EQ(text(HeaderField::ReplyToQMgr), "QM1");
-    window.showHeader(HeaderField::ReplyToQMgr, QString(48, QChar(0)));
-    EXPECT_EQ(text(HeaderField::ReplyToQMgr), "");
-    window.showHeader(HeaderField::UserIdentifier, "root        ");
     EXPECT_EQ(text(HeaderField::UserIdentifier), "root        ") << "blanks stay";
+
+    std::memset(md.ReplyToQMgr, 0, sizeof md.ReplyToQMgr);
+    window.showMessage(md, {}, 0);
+    EXPECT_EQ(text(HeaderField::ReplyToQMgr), "");
 }
 
 TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
 {
     auto* field = find<QLineEdit>("txtBrowse");
     field->setText("typed");
-    window.showText(engine::Display::MessageData, QString(300, 'x'));
+    window.showMessage(mq::MQMD_DEFAULT, QByteArray(300, 'x'), 300);
     EXPECT_EQ(text(engine::Display::MessageData), QString(300, 'x'));
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QString(300, 'x'); }));
     EXPECT_EQ(field->cursorPosition(), 0);
@@ -369,11 +376,11 @@ TEST_F(MainWindowTest, AFieldShowsTheBeginningOfItsText)
 TEST_F(MainWindowTest, TypingAfterTheEngineSetAFieldWins)
 {
     window.setField(Field::SourceQueue, "SET_BY_THE_ENGINE");
-    window.showText(engine::Display::AlertLine, "in the same step");
+    window.showCount(7);
     find<QLineEdit>("txtQueue")->setText("TYPED");
     EXPECT_EQ(field(Field::SourceQueue), "TYPED");
     EXPECT_TRUE(
-        QTest::qWaitFor([this] { return find<QLabel>("Label5")->text() == "in the same step"; }));
+        QTest::qWaitFor([this] { return find<QLabel>("Label5")->text() == "Message N  7"; }));
     EXPECT_EQ(find<QLineEdit>("txtQueue")->text(), "TYPED");
 }
 
@@ -603,6 +610,8 @@ TEST_F(RelayWindowTest, AMissingSourceQueueShowsTheHintAndLeavesTheRelayIdle)
     EXPECT_EQ(boxes[0].title, "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME");
     EXPECT_EQ(boxes[0].text,
               "HINT: Check the spelling of the SOURCE Queue name, which is Case-Sensitive.");
+    // Whole in the box too, where a window manager cuts the title.
+    EXPECT_EQ(boxes[0].informativeText, "ReasonCode = (2085) - MQRC_UNKNOWN_OBJECT_NAME");
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_TRUE(boxes[0].modal);

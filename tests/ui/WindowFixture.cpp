@@ -29,8 +29,8 @@ WindowFixture::WindowFixture() : mqi(qmgr::embeddedEntryPoints()), relay(window,
                 font = label->font();
             }
         }
-        boxes.push_back({box.windowTitle(), box.text(), box.standardButtons(), box.icon(),
-                         box.isModal(), font});
+        boxes.push_back({box.windowTitle(), box.text(), box.informativeText(),
+                         box.standardButtons(), box.icon(), box.isModal(), font});
         box.done(QMessageBox::Ok);
     });
 }
@@ -50,7 +50,7 @@ void WindowFixture::showAndLoad()
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    relay.load(std::nullopt);
+    relay.load(files::SettingsFile{});
 }
 
 bool WindowFixture::enabled(const char* name) const

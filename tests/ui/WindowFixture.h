@@ -4,7 +4,7 @@
 
 #include "engine/Clock.h"
 #include "engine/Relay.h"
-#include "files/Settings.h"
+#include "files/SettingsFile.h"
 #include "mq/Mqi.h"
 #include "ui/MainWindow.h"
 
@@ -35,6 +35,7 @@ public:
 struct ShownBox {
     QString title;
     QString text;
+    QString informativeText;
     QMessageBox::StandardButtons buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool modal = false;
