@@ -49,6 +49,17 @@ CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank)
 CREATE INDEX messages_in_units_of_work ON messages(unit_of_work, taken, queue_id)
     WHERE unit_of_work IS NOT NULL;
 )";
+// The puts that a unit of work wrote without their data (UnitOfWork): each has its message's id
+// and its place in the queue's depth, and takes its row in messages at the commit, its data
+// written once. A unit of work has them only beside a message it got, which names it in messages.
+// The table holds only puts not yet committed, and is read by unit of work only at backouts: no
+// index, one page fewer to write for each of the two transactions that use a row.
+constexpr const char* kHeldPutsTable = R"(
+CREATE TABLE held_puts(
+    id INTEGER PRIMARY KEY,
+    unit_of_work INTEGER NOT NULL,
+    queue_id INTEGER NOT NULL);
+)";
 
 constexpr const char* kOtherTables = R"(
 CREATE TABLE queue_manager(
@@ -133,6 +144,7 @@ void prepareSchema(StoreConnection& connection)
         throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
     }
     exec(kMessageIndexes);
+    exec(kHeldPutsTable);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }
