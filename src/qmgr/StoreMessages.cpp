@@ -121,8 +121,9 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
                       "FROM queue_manager WHERE id = 1"),
       m_insertMessage(connection.handle(),
                       "INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, persistent, "
-                      "descriptor, data, msg_id, unit_of_work) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+                      "descriptor, data, msg_id, unit_of_work, room) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                      "CASE WHEN ?9 IS NULL THEN x'0000000000000000' END)"),
       m_inhibitGet(connection.handle(), "SELECT inhibit_get FROM queues WHERE id = ?1"),
       m_firstMessage(connection.handle(), firstInOrder(From::Head, "messages", "")),
       m_nextMessage(connection.handle(), firstInOrder(From::Cursor, "messages", "")),
@@ -144,7 +145,8 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
       m_takeWriteLock(connection.handle(), "UPDATE queues SET depth = depth WHERE 0"),
       m_deleteMessage(connection.handle(), "DELETE FROM messages WHERE id = ?1"),
       m_takeMessage(connection.handle(),
-                    "UPDATE OR FAIL messages SET unit_of_work = ?2, taken = 1 WHERE id = ?1"),
+                    "UPDATE OR FAIL messages SET unit_of_work = ?2, room = NULL, taken = 1 "
+                    "WHERE id = ?1"),
       // After the removal of the message ?1: kept when it was the highest, so that its id is not
       // given again. Changes nothing (and writes nothing) otherwise.
       m_keepLastMessageId(connection.handle(),
@@ -158,8 +160,9 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
                     "SELECT max(id) FROM messages WHERE unit_of_work = ?1 AND taken = ?2"),
       m_deleteHeld(connection.handle(),
                    "DELETE FROM messages WHERE unit_of_work = ?1 AND taken = ?2"),
-      m_makeAvailable(connection.handle(), "UPDATE messages SET unit_of_work = NULL "
-                                           "WHERE unit_of_work = ?1 AND taken = 0"),
+      m_makeAvailable(connection.handle(),
+                      "UPDATE messages SET unit_of_work = NULL, room = x'0000000000000000' "
+                      "WHERE unit_of_work = ?1 AND taken = 0"),
       m_holdPut(connection.handle(),
                 "INSERT OR FAIL INTO held_puts(id, unit_of_work, queue_id) VALUES (?1, ?2, ?3)"),
       m_releaseHeldPut(connection.handle(),
@@ -175,9 +178,10 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
           "held_puts WHERE unit_of_work = ?1 AND queue_id = queues.id) "
           "WHERE id IN (SELECT queue_id FROM messages WHERE unit_of_work = ?1 "
           "UNION SELECT queue_id FROM held_puts WHERE unit_of_work = ?1)"),
-      m_restoreTaken(connection.handle(),
-                     "UPDATE messages SET unit_of_work = NULL, taken = 0, "
-                     "backout_count = backout_count + 1 WHERE unit_of_work = ?1 AND taken = 1"),
+      m_restoreTaken(
+          connection.handle(),
+          "UPDATE messages SET unit_of_work = NULL, room = x'0000000000000000', taken = 0, "
+          "backout_count = backout_count + 1 WHERE unit_of_work = ?1 AND taken = 1"),
       // Before removing many messages.
       m_keepHighestMessageId(connection.handle(),
                              "UPDATE queue_manager SET last_message_id = "
