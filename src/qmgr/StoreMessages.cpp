@@ -438,8 +438,8 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         if (request.browse)
             return reason;
         if (inUnitOfWork) {
-            // The unit of work's first write to the store, or its next: its held puts' rows go
-            // with it, their data stays held until the commit.
+            // The unit of work's first write to the store, or its next: its held puts take their
+            // ids and places in the depths with it, their data stays held until the commit.
             m_units.enter(*work);
             if (MQLONG held = insertHeld(*work, Stored::Rows))
                 return held;
