@@ -117,11 +117,13 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
                     "def_persistence, depth FROM queues WHERE id = ?1"),
       m_nextMessageId(connection.handle(),
                       "SELECT max(coalesce((SELECT max(id) FROM messages), 0), "
-                      "last_message_id) + 1 FROM queue_manager WHERE id = 1"),
+                      "coalesce((SELECT max(id) FROM held_puts), 0), last_message_id) + 1 "
+                      "FROM queue_manager WHERE id = 1"),
       m_insertMessage(connection.handle(),
                       "INSERT OR FAIL INTO messages(id, queue_id, rank, correl_id, persistent, "
-                      "descriptor, data, msg_id, unit_of_work) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+                      "descriptor, data, msg_id, unit_of_work, room) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                      "CASE WHEN ?9 IS NULL THEN x'0000000000000000' END)"),
       m_inhibitGet(connection.handle(), "SELECT inhibit_get FROM queues WHERE id = ?1"),
       m_firstMessage(connection.handle(), firstInOrder(From::Head, "messages", "")),
       m_nextMessage(connection.handle(), firstInOrder(From::Cursor, "messages", "")),
@@ -143,7 +145,8 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
       m_takeWriteLock(connection.handle(), "UPDATE queues SET depth = depth WHERE 0"),
       m_deleteMessage(connection.handle(), "DELETE FROM messages WHERE id = ?1"),
       m_takeMessage(connection.handle(),
-                    "UPDATE OR FAIL messages SET unit_of_work = ?2, taken = 1 WHERE id = ?1"),
+                    "UPDATE OR FAIL messages SET unit_of_work = ?2, room = NULL, taken = 1 "
+                    "WHERE id = ?1"),
       // After the removal of the message ?1: kept when it was the highest, so that its id is not
       // given again. Changes nothing (and writes nothing) otherwise.
       m_keepLastMessageId(connection.handle(),
@@ -157,16 +160,28 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
                     "SELECT max(id) FROM messages WHERE unit_of_work = ?1 AND taken = ?2"),
       m_deleteHeld(connection.handle(),
                    "DELETE FROM messages WHERE unit_of_work = ?1 AND taken = ?2"),
-      m_makeAvailable(connection.handle(), "UPDATE messages SET unit_of_work = NULL "
-                                           "WHERE unit_of_work = ?1 AND taken = 0"),
+      m_makeAvailable(connection.handle(),
+                      "UPDATE messages SET unit_of_work = NULL, room = x'0000000000000000' "
+                      "WHERE unit_of_work = ?1 AND taken = 0"),
+      m_holdPut(connection.handle(),
+                "INSERT OR FAIL INTO held_puts(id, unit_of_work, queue_id) VALUES (?1, ?2, ?3)"),
+      m_releaseHeldPut(connection.handle(),
+                       "DELETE FROM held_puts WHERE id = ?1 AND unit_of_work = ?2"),
+      m_highestHeldPut(connection.handle(),
+                       "SELECT max(id) FROM held_puts WHERE unit_of_work = ?1"),
+      m_deleteHeldPuts(connection.handle(), "DELETE FROM held_puts WHERE unit_of_work = ?1"),
       // A backout gives each queue back its unit of work's gets and takes its puts away.
-      m_backOutDepths(connection.handle(),
-                      "UPDATE queues SET depth = depth + (SELECT sum(2 * taken - 1) FROM messages "
-                      "WHERE unit_of_work = ?1 AND queue_id = queues.id) "
-                      "WHERE id IN (SELECT queue_id FROM messages WHERE unit_of_work = ?1)"),
-      m_restoreTaken(connection.handle(),
-                     "UPDATE messages SET unit_of_work = NULL, taken = 0, "
-                     "backout_count = backout_count + 1 WHERE unit_of_work = ?1 AND taken = 1"),
+      m_backOutDepths(
+          connection.handle(),
+          "UPDATE queues SET depth = depth + coalesce((SELECT sum(2 * taken - 1) FROM messages "
+          "WHERE unit_of_work = ?1 AND queue_id = queues.id), 0) - (SELECT count(*) FROM "
+          "held_puts WHERE unit_of_work = ?1 AND queue_id = queues.id) "
+          "WHERE id IN (SELECT queue_id FROM messages WHERE unit_of_work = ?1 "
+          "UNION SELECT queue_id FROM held_puts WHERE unit_of_work = ?1)"),
+      m_restoreTaken(
+          connection.handle(),
+          "UPDATE messages SET unit_of_work = NULL, room = x'0000000000000000', taken = 0, "
+          "backout_count = backout_count + 1 WHERE unit_of_work = ?1 AND taken = 1"),
       // Before removing many messages.
       m_keepHighestMessageId(connection.handle(),
                              "UPDATE queue_manager SET last_message_id = "
@@ -247,47 +262,62 @@ void StoreMessages::makeHeldId(MQBYTE (&id)[MQ_MSG_ID_LENGTH])
     generateId(id, kHeldIdBit | (m_nextHeldId++ & ~kHeldIdBit));
 }
 
+MQLONG StoreMessages::claim(std::int64_t queueId, PutRequest& request, Checks checks)
+{
+    MQMD& md = request.md;
+    auto queue = m_claimSlot.use(queueId);
+    if (!queue.step()) {
+        m_catalog.invalidate();
+        return MQRC_UNKNOWN_OBJECT_NAME;
+    }
+    if (checks == Checks::All) {
+        if (queue.integer(2) != MQQA_PUT_ALLOWED)
+            return MQRC_PUT_INHIBITED;
+        if (request.length > queue.integer(1))
+            return MQRC_MSG_TOO_BIG_FOR_Q;
+    }
+    if (queue.integer(5) + request.held > queue.integer(0))
+        return MQRC_Q_FULL;
+    if (md.Priority == MQPRI_PRIORITY_AS_Q_DEF)
+        md.Priority = static_cast<MQLONG>(queue.integer(3));
+    if (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF)
+        md.Persistence = static_cast<MQLONG>(queue.integer(4));
+    return MQRC_NONE;
+}
+
+std::int64_t StoreMessages::nextMessageId()
+{
+    auto next = m_nextMessageId.use();
+    next.step();
+    return next.integer(0);
+}
+
 MQLONG StoreMessages::insert(std::int64_t queueId, PutRequest& request, std::int64_t unitOfWork,
                              Checks checks)
 {
+    if (MQLONG refused = claim(queueId, request, checks))
+        return refused;
     MQMD& md = request.md;
-    {
-        auto queue = m_claimSlot.use(queueId);
-        if (!queue.step()) {
-            m_catalog.invalidate();
-            return MQRC_UNKNOWN_OBJECT_NAME;
-        }
-        if (checks == Checks::All) {
-            if (queue.integer(2) != MQQA_PUT_ALLOWED)
-                return MQRC_PUT_INHIBITED;
-            if (request.length > queue.integer(1))
-                return MQRC_MSG_TOO_BIG_FOR_Q;
-        }
-        if (queue.integer(5) + request.held > queue.integer(0))
-            return MQRC_Q_FULL;
-        if (md.Priority == MQPRI_PRIORITY_AS_Q_DEF)
-            md.Priority = static_cast<MQLONG>(queue.integer(3));
-        if (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF)
-            md.Persistence = static_cast<MQLONG>(queue.integer(4));
-    }
-
-    std::int64_t id = 0;
-    {
-        auto next = m_nextMessageId.use();
-        next.step();
-        id = next.integer(0);
-    }
+    const std::int64_t id = nextMessageId();
     const bool madeMsgId = request.newMsgId || isNone(md.MsgId);
     if (madeMsgId)
         generateId(md.MsgId, static_cast<std::uint64_t>(id));
     if (request.newCorrelId)
         generateId(md.CorrelId, static_cast<std::uint64_t>(id));
+    insertRow(id, queueId, request, madeMsgId ? MsgIdKept::InId : MsgIdKept::Given, unitOfWork);
+    // Queued at MQPRI_MAX, the descriptor keeping the priority given.
+    return md.Priority > MQPRI_MAX ? MQRC_PRIORITY_EXCEEDS_MAXIMUM : MQRC_NONE;
+}
 
+void StoreMessages::insertRow(std::int64_t id, std::int64_t queueId, const PutRequest& request,
+                              MsgIdKept msgId, std::int64_t unitOfWork)
+{
+    const MQMD& md = request.md;
     auto insert = m_insertMessage.use(
         id, queueId, std::int64_t{MQPRI_MAX - std::min(md.Priority, MQPRI_MAX)},
         Blob{md.CorrelId, MQ_CORREL_ID_LENGTH}, std::int64_t{md.Persistence == MQPER_PERSISTENT},
         Blob{&md, sizeof md}, Blob{request.data, static_cast<std::size_t>(request.length)});
-    if (madeMsgId)
+    if (msgId == MsgIdKept::InId)
         insert.bind(8, nullptr); // the id encodes it
     else
         insert.bind(8, Blob{md.MsgId, MQ_MSG_ID_LENGTH});
@@ -296,20 +326,38 @@ MQLONG StoreMessages::insert(std::int64_t queueId, PutRequest& request, std::int
     else
         insert.bind(9, nullptr);
     insert.run();
-    // Queued at MQPRI_MAX, the descriptor keeping the priority given.
-    return md.Priority > MQPRI_MAX ? MQRC_PRIORITY_EXCEEDS_MAXIMUM : MQRC_NONE;
 }
 
-MQLONG StoreMessages::insertHeld(const UnitOfWork& work, std::int64_t unitOfWork)
+MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
 {
+    m_insertedHeld.clear();
+    const std::int64_t unitOfWork = stored == Stored::Committed ? 0 : work.id();
     for (const HeldPut& held : work.heldPuts()) {
         PutRequest request;
         request.md = held.md;
         request.data = held.data.data();
         request.length = static_cast<MQLONG>(held.data.size());
+        if (held.messageId != 0) {
+            // Its id and its place in the depth are the held put's, since a get.
+            if (stored == Stored::Rows)
+                continue;
+            m_releaseHeldPut.use(held.messageId, work.id()).run();
+            // Gone: backed out meanwhile (a stop); the unit of work cannot keep it.
+            if (sqlite3_changes64(m_connection.handle()) != 1)
+                return MQRC_BACKED_OUT;
+            insertRow(held.messageId, held.queueId, request, MsgIdKept::Given, unitOfWork);
+            continue;
+        }
         // The queue filled up or went since the put: the unit of work cannot keep it.
-        if (!succeeded(insert(held.queueId, request, unitOfWork, Checks::DepthOnly)))
+        if (stored == Stored::Rows) {
+            if (!succeeded(claim(held.queueId, request, Checks::DepthOnly)))
+                return MQRC_BACKED_OUT;
+            const std::int64_t id = nextMessageId();
+            m_holdPut.use(id, work.id(), held.queueId).run();
+            m_insertedHeld.push_back(id);
+        } else if (!succeeded(insert(held.queueId, request, unitOfWork, Checks::DepthOnly))) {
             return MQRC_BACKED_OUT;
+        }
     }
     return MQRC_NONE;
 }
@@ -390,9 +438,10 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         if (request.browse)
             return reason;
         if (inUnitOfWork) {
-            // The unit of work's first write to the store, or its next: its held puts go with it.
+            // The unit of work's first write to the store, or its next: its held puts take their
+            // ids and places in the depths with it, their data stays held until the commit.
             m_units.enter(*work);
-            if (MQLONG held = insertHeld(*work, work->id()))
+            if (MQLONG held = insertHeld(*work, Stored::Rows))
                 return held;
             m_takeMessage.use(result.position.id, work->id()).run();
         } else {
@@ -413,7 +462,7 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         });
     });
     if (succeeded(reason) && result.inUnitOfWork)
-        work->heldPutsStored();
+        work->heldPutsPlaced(m_insertedHeld);
     return reason;
 }
 
@@ -443,7 +492,7 @@ MQLONG StoreMessages::storeHeldPuts(UnitOfWork& work, std::int64_t epoch)
                                           if (m_units.foundAbandoned())
                                               return kNeedsRecovery;
                                           m_units.enter(work);
-                                          return insertHeld(work, work.id());
+                                          return insertHeld(work, Stored::Data);
                                       });
         });
     });
@@ -460,7 +509,7 @@ MQLONG StoreMessages::commit(UnitOfWork& work, std::int64_t epoch)
     MQLONG reason = inWriteTransaction(m_connection, kind, [&](Transaction&) -> MQLONG {
         if (MQLONG broken = m_catalog.checkRunningNow(epoch))
             return broken;
-        if (MQLONG held = insertHeld(work, 0))
+        if (MQLONG held = insertHeld(work, Stored::Committed))
             return held;
         if (work.id()) {
             remove(work.id(), Held::Gets);
@@ -491,12 +540,21 @@ void StoreMessages::backOut(std::int64_t unitOfWork)
 {
     m_backOutDepths.use(unitOfWork).run();
     remove(unitOfWork, Held::Puts);
+    std::int64_t highest = 0;
+    {
+        auto row = m_highestHeldPut.use(unitOfWork);
+        row.step();
+        highest = row.integer(0);
+    }
+    m_deleteHeldPuts.use(unitOfWork).run();
+    if (highest)
+        m_keepLastMessageId.use(highest).run();
     m_restoreTaken.use(unitOfWork).run();
 }
 
 void StoreMessages::backOut(UnitOfWork& work)
 {
-    work.heldPutsStored(); // dropped: they never reached the store
+    work.heldPutsStored(); // dropped: their rows, if any, go with the rest
     if (work.id() == 0)
         return;
     inWriteTransaction(m_connection, Transaction::Kind::Write, [&](Transaction&) -> MQLONG {

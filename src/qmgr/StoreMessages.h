@@ -4,6 +4,7 @@
 #include "qmgr/Statement.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace qmgr {
 
@@ -107,14 +108,28 @@ private:
     // held put of one, which was checked when it was made.
     enum class Checks { All, DepthOnly };
 
+    // Whether the message's MsgId is kept as given or encoded in its id (generateId).
+    enum class MsgIdKept { Given, InId };
+
     // Inside a write transaction: stores the request's message on the queue, its depth one
     // higher, held by the unit of work of that id unless it is 0; its MsgId and CorrelId made
     // from its id in the store where the request asks. Returns the put's reason.
     mq::MQLONG insert(std::int64_t queueId, PutRequest& request, std::int64_t unitOfWork,
                       Checks checks);
-    // Inside a write transaction: the unit of work's held puts stored, held by the unit of work
-    // of that id unless it is 0. MQRC_BACKED_OUT when they cannot be.
-    mq::MQLONG insertHeld(const UnitOfWork& work, std::int64_t unitOfWork);
+    // Inside a write transaction: the put's place in the queue's depth, checked; its descriptor's
+    // priority and persistence resolved from the queue's.
+    mq::MQLONG claim(std::int64_t queueId, PutRequest& request, Checks checks);
+    std::int64_t nextMessageId();
+    void insertRow(std::int64_t id, std::int64_t queueId, const PutRequest& request,
+                   MsgIdKept msgId, std::int64_t unitOfWork);
+    // How insertHeld writes a unit of work's held puts: for those not yet in held_puts, their
+    // ids and places in the depth there, uncommitted, their data left held (a get in the unit of
+    // work); every held put as a message, uncommitted (past the bound of held data); every held
+    // put as a message, committed (MQCMIT).
+    enum class Stored { Rows, Data, Committed };
+    // Inside a write transaction: the unit of work's held puts stored as asked, the ids that it
+    // gave in held_puts in m_insertedHeld. MQRC_BACKED_OUT when they cannot be.
+    mq::MQLONG insertHeld(const UnitOfWork& work, Stored stored);
     // Inside a write transaction: removes the messages that the unit of work put or got.
     void remove(std::int64_t unitOfWork, Held held);
     void backOut(std::int64_t unitOfWork);
@@ -158,11 +173,16 @@ private:
     Statement m_highestHeld;
     Statement m_deleteHeld;
     Statement m_makeAvailable;
+    Statement m_holdPut;
+    Statement m_releaseHeldPut;
+    Statement m_highestHeldPut;
+    Statement m_deleteHeldPuts;
     Statement m_backOutDepths;
     Statement m_restoreTaken;
     Statement m_keepHighestMessageId;
     Statement m_deleteMessages;
     std::uint64_t m_nextHeldId = 0;
+    std::vector<std::int64_t> m_insertedHeld;
 };
 
 } // namespace qmgr

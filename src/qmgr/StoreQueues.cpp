@@ -63,9 +63,10 @@ StoreQueues::StoreQueues(StoreConnection& connection, StoreCatalog& catalog,
                    "inhibit_get = ?5, def_priority = ?6, def_persistence = ?7 WHERE name = ?1"),
       m_deleteQueue(connection.handle(), "DELETE FROM queues WHERE id = ?1"),
       m_resetDepth(connection.handle(), "UPDATE queues SET depth = 0 WHERE id = ?1"),
-      // Through the index of the held messages alone.
+      // Through the indexes of the held messages alone.
       m_heldCounts(connection.handle(),
-                   "SELECT count(*) FILTER (WHERE taken = 0), count(*) FILTER (WHERE taken = 1) "
+                   "SELECT count(*) FILTER (WHERE taken = 0) + (SELECT count(*) FROM held_puts "
+                   "WHERE queue_id = ?1), count(*) FILTER (WHERE taken = 1) "
                    "FROM messages WHERE unit_of_work IS NOT NULL AND queue_id = ?1")
 {
 }

@@ -28,6 +28,10 @@ constexpr int kSchemaVersion = 2;
 // (taken 0), or got in it and not yet committed (taken 1). Only the other messages, available to
 // gets, are in the delivery-order and MsgId indexes; the held ones are found by their unit of
 // work. The descriptor's BackoutCount is kept in backout_count.
+// SQLite rewrites a row whose size changes whole, the overflow pages of its data too, and one
+// whose size stays in place, its changed pages alone: room holds 8 bytes while unit_of_work is
+// NULL and none while it names a unit of work (an 8-byte integer, StoreUnitsOfWork), and the data
+// comes last, so that a get in a unit of work and its backout write the row's first page alone.
 constexpr const char* kMessagesTable = R"(
 CREATE TABLE messages(
     id INTEGER PRIMARY KEY,
@@ -37,10 +41,11 @@ CREATE TABLE messages(
     correl_id BLOB NOT NULL,
     persistent INTEGER NOT NULL,
     descriptor BLOB NOT NULL,
-    data BLOB NOT NULL,
     unit_of_work INTEGER,
+    room BLOB DEFAULT x'0000000000000000',
     taken INTEGER NOT NULL DEFAULT 0,
-    backout_count INTEGER NOT NULL DEFAULT 0);
+    backout_count INTEGER NOT NULL DEFAULT 0,
+    data BLOB NOT NULL);
 )";
 constexpr const char* kMessageIndexes = R"(
 CREATE INDEX messages_in_order ON messages(queue_id, rank, id) WHERE unit_of_work IS NULL;
@@ -48,6 +53,17 @@ CREATE INDEX messages_by_msg_id ON messages(queue_id, msg_id, rank)
     WHERE msg_id IS NOT NULL AND unit_of_work IS NULL;
 CREATE INDEX messages_in_units_of_work ON messages(unit_of_work, taken, queue_id)
     WHERE unit_of_work IS NOT NULL;
+)";
+// The puts that a unit of work wrote without their data (UnitOfWork): each has its message's id
+// and its place in the queue's depth, and takes its row in messages at the commit, its data
+// written once. A unit of work has them only beside a message it got, which names it in messages.
+// The table holds only puts not yet committed, and is read by unit of work only at backouts: no
+// index, one page fewer to write for each of the two transactions that use a row.
+constexpr const char* kHeldPutsTable = R"(
+CREATE TABLE held_puts(
+    id INTEGER PRIMARY KEY,
+    unit_of_work INTEGER NOT NULL,
+    queue_id INTEGER NOT NULL);
 )";
 
 constexpr const char* kOtherTables = R"(
@@ -75,24 +91,22 @@ ALTER TABLE queue_manager ADD COLUMN last_message_id INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE queue_manager ADD COLUMN max_uncommitted_msgs INTEGER NOT NULL DEFAULT 10000;
 UPDATE queue_manager SET last_message_id =
     coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'messages'), 0);
-ALTER TABLE messages RENAME TO first_format_messages;
-DROP INDEX messages_in_order;
-DROP INDEX messages_by_msg_id;
-)";
-constexpr const char* kFromFirstFormatMessages = R"(
-INSERT INTO messages(id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data)
-    SELECT id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data
-    FROM first_format_messages;
-DROP TABLE first_format_messages;
 )";
 // From the second format: every message is available, none held by a unit of work.
 constexpr const char* kFromSecondFormat = R"(
 ALTER TABLE queue_manager ADD COLUMN max_uncommitted_msgs INTEGER NOT NULL DEFAULT 10000;
-ALTER TABLE messages ADD COLUMN unit_of_work INTEGER;
-ALTER TABLE messages ADD COLUMN taken INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE messages ADD COLUMN backout_count INTEGER NOT NULL DEFAULT 0;
+)";
+// From either: the messages, with their ids, MsgIds and order, into the table of this format.
+constexpr const char* kEarlierMessages = R"(
+ALTER TABLE messages RENAME TO earlier_messages;
 DROP INDEX messages_in_order;
 DROP INDEX messages_by_msg_id;
+)";
+constexpr const char* kFromEarlierMessages = R"(
+INSERT INTO messages(id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data)
+    SELECT id, queue_id, rank, msg_id, correl_id, persistent, descriptor, data
+    FROM earlier_messages;
+DROP TABLE earlier_messages;
 )";
 
 } // namespace
@@ -119,8 +133,9 @@ void prepareSchema(StoreConnection& connection)
         std::int64_t tables = integer("SELECT count(*) FROM sqlite_schema");
         if (ours == 3) {
             exec(kFromFirstFormat);
+            exec(kEarlierMessages);
             exec(kMessagesTable);
-            exec(kFromFirstFormatMessages);
+            exec(kFromEarlierMessages);
         } else if (tables == 0) {
             exec(kOtherTables);
             exec(kMessagesTable);
@@ -129,10 +144,14 @@ void prepareSchema(StoreConnection& connection)
         }
     } else if (version == 1) {
         exec(kFromSecondFormat);
+        exec(kEarlierMessages);
+        exec(kMessagesTable);
+        exec(kFromEarlierMessages);
     } else {
         throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
     }
     exec(kMessageIndexes);
+    exec(kHeldPutsTable);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }

@@ -14,10 +14,12 @@ namespace qmgr {
 
 namespace {
 
-// Ids are random, below 2^62 (their bytes of the lock file lie beyond any queue's): one taken by
-// two processes at once would be refused to the second by its lock, and one of a unit of work
-// that holds messages is never taken.
-constexpr std::int64_t kIds = std::int64_t{1} << 62;
+// Ids are random, from 2^47 (SQLite keeps each in 8 bytes, as the messages table expects) and
+// below 2^62 (their bytes of the lock file lie beyond any queue's): one taken by two processes at
+// once would be refused to the second by its lock, and one of a unit of work that holds messages
+// is never taken.
+constexpr std::int64_t kLowestId = std::int64_t{1} << 47;
+constexpr std::int64_t kIds = (std::int64_t{1} << 62) - kLowestId;
 
 std::uint64_t seed()
 {
@@ -51,7 +53,7 @@ void StoreUnitsOfWork::enter(UnitOfWork& work)
     // An id taken by a transaction that was rolled back (to run again) is given up.
     work.m_lock.release();
     for (;;) {
-        const std::int64_t id = 1 + static_cast<std::int64_t>(m_random() % (kIds - 1));
+        const std::int64_t id = kLowestId + static_cast<std::int64_t>(m_random() % kIds);
         if (m_holds.use(id).step())
             continue;
         if (work.m_lock.acquire(m_lockFile, LockFile::unitOfWorkByte(id),

@@ -7,8 +7,9 @@ namespace qmgr {
 
 std::int64_t UnitOfWork::heldPutsTo(std::int64_t queueId) const
 {
-    return std::count_if(m_held.begin(), m_held.end(),
-                         [&](const HeldPut& put) { return put.queueId == queueId; });
+    return std::count_if(m_held.begin(), m_held.end(), [&](const HeldPut& put) {
+        return put.queueId == queueId && put.messageId == 0;
+    });
 }
 
 void UnitOfWork::hold(HeldPut put)
@@ -30,6 +31,14 @@ void UnitOfWork::noteGot(bool persistent)
 {
     m_persistent = m_persistent || persistent;
     ++m_messages;
+}
+
+void UnitOfWork::heldPutsPlaced(const std::vector<std::int64_t>& messageIds)
+{
+    auto id = messageIds.begin();
+    for (HeldPut& put : m_held)
+        if (put.messageId == 0 && id != messageIds.end())
+            put.messageId = *id++;
 }
 
 void UnitOfWork::heldPutsStored()

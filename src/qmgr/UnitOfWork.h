@@ -10,19 +10,23 @@
 
 namespace qmgr {
 
-// A put of a unit of work that is not in the store yet.
+// A put of a unit of work whose data is not in the store yet.
 struct HeldPut {
     std::int64_t queueId = 0;
     mq::MQMD md = mq::MQMD_DEFAULT; // as it is to be stored, its MsgId made
     std::string data;
+    // Its message's id, with its place in the queue's depth, in the store's held_puts since a get
+    // in the unit of work; 0 before.
+    std::int64_t messageId = 0;
 };
 
 // A connection's unit of work, as its process keeps it. A get in it marks the message in the
 // store as taken by it, from the get on. Its puts are held here and written to the store with its
 // next write there (its next get, MQCMIT, or a put that brings the held data past kHeldBytes):
-// the relay's unit of work (put, put, get, commit) so costs two write transactions. Once it has
-// anything in the store it has an id there, and holds that id's byte of the lock file for as
-// long as it lives (see StoreUnitsOfWork).
+// the relay's unit of work (put, put, get, commit) so costs two write transactions. A get gives
+// the held puts their ids and places in the depths there; their data stays held until MQCMIT
+// writes each message once, committed. Once it has anything in the store it has an id there, and
+// holds that id's byte of the lock file for as long as it lives (see StoreUnitsOfWork).
 class UnitOfWork {
 public:
     static constexpr std::size_t kHeldBytes = 1 << 20;
@@ -40,14 +44,17 @@ public:
 
     const std::vector<HeldPut>& heldPuts() const { return m_held; }
     std::size_t heldBytes() const { return m_heldBytes; }
-    // How many of the held puts are to that queue.
+    // How many of the held puts not yet in the store's depths are to that queue.
     std::int64_t heldPutsTo(std::int64_t queueId) const;
 
     void hold(HeldPut put);
     // Undoes the last hold: its put failed.
     void unhold();
     void noteGot(bool persistent);
-    // After a write transaction that stored the held puts has committed.
+    // After a write transaction that gave the held puts without an id these, in order, has
+    // committed.
+    void heldPutsPlaced(const std::vector<std::int64_t>& messageIds);
+    // After a write transaction that stored the held puts with their data has committed.
     void heldPutsStored();
     // Ended by a commit or a backout (or lost with its store): nothing held, no id, no lock.
     void end();

@@ -329,6 +329,35 @@ TEST_F(UnitOfWorkTest, LargePutsGoToTheStoreUncommitted)
     EXPECT_EQ(got[2].first, "small");
 }
 
+// A put that a get gave its place in the store, and that past the bound of held data goes there
+// whole, keeps that place; nothing of it shows before the commit.
+TEST_F(UnitOfWorkTest, APutPlacedByAGetKeepsItsPlaceWhenItGoesToTheStoreWhole)
+{
+    putAll("Q", {"m"});
+    const std::string large(600 * 1024, 'x');
+    MQHCONN worker = connected();
+    MQHCONN other = otherConnection();
+    MQHOBJ out = opened(worker, "T", MQOO_OUTPUT);
+    ASSERT_EQ(put(worker, out, "first", MQMD_DEFAULT, syncpointPut()), ok);
+    std::string data;
+    ASSERT_EQ(get(worker, opened(worker, "Q", MQOO_INPUT_SHARED), MQGMO_SYNCPOINT, data), ok);
+    ASSERT_EQ(put(other, opened(other, "T", MQOO_OUTPUT), "other", MQMD_DEFAULT), ok);
+    ASSERT_EQ(put(worker, out, large, MQMD_DEFAULT, syncpointPut()), ok);
+    ASSERT_EQ(put(worker, out, large, MQMD_DEFAULT, syncpointPut()), ok);
+    EXPECT_EQ(stored("T"), (std::vector<std::int64_t>{4, 3, 0}));
+    EXPECT_EQ(depth(other, "T"), 4);
+    EXPECT_EQ(browseAll(other, "T"), Texts{"other"});
+
+    ASSERT_EQ(commit(worker), ok);
+    EXPECT_EQ(stored("T"), (std::vector<std::int64_t>{4, 0, 0}));
+    Messages got = drain(other, "T");
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].first, "first");
+    EXPECT_EQ(got[1].first, "other");
+    EXPECT_EQ(got[2].first, large);
+    EXPECT_EQ(drain(other, "Q"), Messages{});
+}
+
 TEST_F(UnitOfWorkTest, AWaitingGetTakesWhatACommitOrABackoutMakesAvailable)
 {
     MQHCONN worker = connected();
