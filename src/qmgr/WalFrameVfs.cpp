@@ -19,7 +19,7 @@ struct WalFile {
     sqlite3_file* real = nullptr;
     sqlite3_int64 heldAt = -1; // the held header's offset; -1: none
     unsigned char header[kFrameHeaderBytes] = {};
-    sqlite3_int64 lastReadAt = -1;
+    sqlite3_int64 lastReadAt = -1;  // the offset of the last read, if no write came after it
     unsigned char* frame = nullptr; // header and page, joined
     int frameCapacity = 0;
 };
@@ -72,6 +72,8 @@ int walRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
 int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
     WalFile* self = wal(file);
+    const bool justRead = offset == self->lastReadAt;
+    self->lastReadAt = -1;
     if (self->heldAt >= 0 && offset == self->heldAt + kFrameHeaderBytes) {
         const int joined = kFrameHeaderBytes + amount;
         if (joined > self->frameCapacity) {
@@ -91,8 +93,6 @@ int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 off
     }
     if (int rc = writeHeld(self); rc != SQLITE_OK)
         return rc;
-    const bool justRead = offset == self->lastReadAt;
-    self->lastReadAt = -1;
     if (amount == kFrameHeaderBytes && !justRead) {
         std::memcpy(self->header, data, kFrameHeaderBytes);
         self->heldAt = offset;
