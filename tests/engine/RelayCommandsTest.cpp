@@ -164,7 +164,7 @@ TEST_F(RelayFixture, AStartThatCannotOpenTheLogKeepsWhy)
 
     ASSERT_TRUE(relay.state().alert);
     EXPECT_EQ(relay.state().alert->problem,
-              "the log " + missingFolder +
+              "the log " + QDir::toNativeSeparators(missingFolder) +
                   " cannot be opened for appending: " + file.errorString());
     EXPECT_EQ(relay.state().standing.count(engine::AlertSubject::Log), 1u);
 
