@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -234,9 +235,12 @@ void runCycles(benchmark::State& state, const Scene& scene, Syncpoint syncpoint 
 
 // The MQI calls exactly as the relay's tick makes them, for the engine's own cost beside them:
 // the browse opens the source twice and ends its connection; the puts' connection opens the
-// source again for the get. 2 MQCONN, 5 MQOPEN, 2 MQGET, 2 MQPUT, 2 MQCLOSE, 2 MQDISC.
+// source again for the get. 2 MQCONN, 5 MQOPEN, 2 MQGET, 2 MQPUT, 2 MQCLOSE, 2 MQDISC. The
+// argument is a sleep in milliseconds between the ticks, outside the timing: at 1, what waking
+// from the relay's 1 ms timer costs the same calls (cold caches, a descheduled core).
 void BM_TickMqiCalls(benchmark::State& state)
 {
+    const auto sleep = std::chrono::milliseconds(state.range(0));
     const Scene& made = scene(100, 10);
     std::string buffer(kRelayBuffer, '\0');
     std::string data = made.message;
@@ -263,6 +267,11 @@ void BM_TickMqiCalls(benchmark::State& state)
         mqi.MQCLOSE(relay, &src, MQCO_NONE, &compCode, &reason);
         disconnect(relay);
         restore(state, made, refill, refillSrc, ++cycle);
+        if (sleep.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(sleep);
+            state.ResumeTiming();
+        }
     }
     disconnect(refill);
 }
@@ -589,7 +598,7 @@ void BM_SqliteLeanFloor(benchmark::State& state)
 
 BENCHMARK(BM_MqiCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqiSyncpointCycle)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TickMqiCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickMqiCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteLeanFloor)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MqconnMqdisc)->Unit(benchmark::kMicrosecond);

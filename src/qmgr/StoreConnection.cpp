@@ -3,6 +3,7 @@
 #include "qmgr/StoreConnection.h"
 
 #include "qmgr/StoreError.h"
+#include "qmgr/WalFrameVfs.h"
 
 #include <sqlite3.h>
 
@@ -28,7 +29,7 @@ void StoreConnection::Close::operator()(sqlite3* db) const noexcept
 StoreConnection::Handle StoreConnection::open(const std::string& path)
 {
     sqlite3* opened = nullptr;
-    int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, walFrameVfs());
     Handle db(opened); // closed also when the open failed
     check(opened, code);
     if (sqlite3_db_readonly(opened, "main") != 0)
