@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The MQI calls of one relay cycle against the embedded queue manager, outside and inside a unit
 // of work, beside the bare SQLite statements such a cycle needs at the least (the floor),
 // MQCONN+MQDISC alone, the cycle on a deep source queue, and a full browse of queues of several

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a relayed message costs the twinfeed process, headless against the window under Qt's
 // offscreen platform, in the same run: CPU time per message (all of it, and the share of the
 // threads beside the relay's own, the store's checkpointer) and peak resident memory, over a

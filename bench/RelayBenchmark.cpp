@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The relay engine against the embedded queue manager, 10000 messages a run: the monitoring tick
 // called in a loop, then the relay driven by its own 1 ms timer beside an empty timer of the same
 // kind, whose rate is the most that any work on the timer could reach and whose CPU time per

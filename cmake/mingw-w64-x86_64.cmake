@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (the POSIX-threads variant, which C++
 # threads need). Test programs run under wine: gtest_discover_tests and CTest go through the
 # emulator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The activity log's records, written as the relay writes them and read back: the same records
 // with the same fields, whatever bytes the data holds (unless it holds the record end "||" CR CR
 // LF itself, which the format cannot tell from the end). And the reader on any bytes: every byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store's decoding of a message row (descriptor and data columns) into what MQGET returns, on
 // any row and any buffer: it refuses a descriptor that is not a stored MQMD with StoreError and
 // leaves everything as it was, and otherwise fills exactly what fits and says whether all did.

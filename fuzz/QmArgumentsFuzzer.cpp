@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed-qm's argument parsing on any argv (the input's NUL bytes separate the arguments): it
 // either refuses with a UsageError or gives a command whose parts, written out again as
 // arguments, parse to the same; the number and expect checks refuse with UsageError alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings file reader on any bytes: it never fails unseen, its lines never hold a line end,
 // and four lines of any bytes without line ends, each ended by CR, LF or CR LF, read back exactly.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/Restarter.h"
 
 #include "engine/Relay.h"

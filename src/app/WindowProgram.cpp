@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window room of twinfeed, built as the module that the program loads to show a window: the
 // main window, the relay engine on it, the start-up.
 

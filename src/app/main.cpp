@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed: the relay program. The composition root: the command line, the MQ backend, and the
 // room it runs in, headless, with the window, or as the Windows service. On Windows it is built
 // twice, as twinfeed.exe for the window (no console opens beside it) and as its console twin

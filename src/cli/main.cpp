@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed-qm: the command-line tool of the embedded queue manager. Exit codes: 0 success, 1 the
 // queue manager refused (its reason on standard error, with why the store cannot be opened or
 // written when that is the reason), 2 usage error.

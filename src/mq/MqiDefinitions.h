@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The MQI's types, constants and structures, written from the published facts of the interface so

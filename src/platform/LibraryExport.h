@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Marks a function that a shared library exports by its name (the MQI's C entry points). An

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The C entry points of libtwinfeed_mqi: the embedded queue manager as an MQI library, to be
 // loaded at run time like a queue manager product's own (also under the name libmqm_r.so).
 // Every name an MQI binding looks up is here: the calls the queue manager does not implement

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a store from its parts, and its WAL checkpoints.
 
 #include "qmgr/Store.h"

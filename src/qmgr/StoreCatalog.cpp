@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The catalog's SQL, and the rule by which its copy in memory is read again.
 
 #include "qmgr/StoreCatalog.h"

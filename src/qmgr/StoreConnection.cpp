@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening the store's SQLite connection, and the statements that its transactions share.
 
 #include "qmgr/StoreConnection.h"

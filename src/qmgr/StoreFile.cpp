@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store file's checks before SQLite opens it, their texts for the operator, and the file's
 // identity, by which a store notices that its file was deleted or replaced.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The messages' SQL: how MQPUT stores a message, MQGET finds, returns and removes or takes one,
 // and a unit of work's messages are committed or backed out.
 

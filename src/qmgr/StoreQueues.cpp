@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The queue definitions' SQL: define, alter, delete and clear a queue, and read the queues.
 
 #include "qmgr/StoreQueues.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store's tables and indexes, and the migrations from earlier formats.
 
 #include "qmgr/StoreSchema.h"

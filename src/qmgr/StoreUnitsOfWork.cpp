@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The units of work's ids, found through their messages, and their owners' locks.
 
 #include "qmgr/StoreUnitsOfWork.h"

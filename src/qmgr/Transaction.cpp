@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store's transactions: how they begin, with their durability, and how they end.
 
 #include "qmgr/Transaction.h"

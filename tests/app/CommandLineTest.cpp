@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed's command line as a table: what each line asks for, or why it is refused.
 
 #include "app/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed --headless as a service runs it: settings from the command line alone, alerts on
 // standard error, progress on standard output, restarts after faults, ended by a signal.
 

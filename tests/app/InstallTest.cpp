@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The installed tree and the Debian package: everything in its place, Debian's layout and
 // checker satisfied, and the programs and the MQI libraries working from there without the build
 // folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The programs' command lines as processes: help and version on standard output with status 0, a
 // refused line on standard error with status 2 and nothing started.
 

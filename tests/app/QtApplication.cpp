@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One QCoreApplication for the whole test program, for the timers of the panel and the restart.
 
 #include <QCoreApplication>

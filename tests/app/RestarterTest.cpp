@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The restart after faults, told from the panel alone: a fault stop is followed by an ordinary
 // Start after the delay; the operator's Stop and the daily clear's own stop are not faults.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where twinfeed finds its settings and what it makes of them, as a process: the first
 // twinfeed.ini of the current folder, the program's folder and the user's settings folder; a file
 // of three lines is used as it stands, one that cannot be used gives the default queues and says

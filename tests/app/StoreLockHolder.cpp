@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // store_lock_holder STORE: begins an immediate transaction on the store, which takes its write
 // lock, says "holding" on standard output and stops itself (SIGSTOP), the lock still held: a
 // process of the queue manager's stopped at the worst moment. Killed, it releases the lock, and

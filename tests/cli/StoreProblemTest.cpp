@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed-qm on a store that cannot be opened: MQRC_Q_MGR_NOT_AVAILABLE, as the MQI has it, then
 // why, and nothing left behind that keeps the store unusable once the cause is mended.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed-qm run as a process on a store of its own.
 
 #include <QProcess>

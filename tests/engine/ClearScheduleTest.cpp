@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The clear schedule on its own: told the time of each clear tick and Stop, as the relay tells it.
 
 #include "engine/ClearSchedule.h"

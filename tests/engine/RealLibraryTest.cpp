@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The relay through an MQI library that behaves as a real queue manager's library does where the
 // embedded queue manager is kinder (libtwinfeed_faulty_mqi): what the relay does for each
 // behaviour, and that no message and no record is lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start and Stop, what they refuse, what they leave on show, and the timers that must not nest.
 
 #include "RelayFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The relay's main paths end to end. These tests also run against the queue manager loaded as a
 // library (TWINFEED_MQI_LIBRARY), which must give the same results.
 

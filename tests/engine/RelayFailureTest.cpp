@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the relay does when a queue is missing or refuses, when the queue manager is gone, and
 // when another reader competes for the source queue.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The activity log keeps the record of every removed message: when its file is deleted or moved
 // away while the relay runs, and when no file can take the line.
 

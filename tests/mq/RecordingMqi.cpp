@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in MQI library for the loader's tests. It declares the six calls from the MQI's C
 // signatures alone (32-bit integers, plain pointers), independently of the project's definitions,
 // so a mismatch in argument order or integer width shows up in what it records and writes back.

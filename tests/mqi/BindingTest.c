@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* An MQI program as a language binding is one: it carries its own structure definitions (written
  * from the published layouts, not from the queue manager's C++ ones), loads the MQI library as
  * libmqm_r.so from LD_LIBRARY_PATH, resolves every entry point a binding looks up, and works with

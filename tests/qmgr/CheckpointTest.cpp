@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WAL checkpoints run on a thread of the queue manager, not in the MQI call that fills the WAL:
 // what a process wrote reaches the database file while it keeps its connection, and when it
 // has had no connection for a moment.

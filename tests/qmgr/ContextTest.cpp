@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Message context: each put option with the identity and origin context it gives the message,
 // and each refusal with its reason.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the embedded queue manager does on success: handles, names, order, browse, selection,
 // truncation, the fields MQPUT fills in, bytes, waiting, stopping.
 

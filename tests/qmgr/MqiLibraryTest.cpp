@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libtwinfeed_mqi: the embedded queue manager as an MQI library loaded at run time.
 
 #include "MqiFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each reason code of the embedded queue manager on the call where a user meets it.
 
 #include "MqiFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A process that makes MQI calls through an MQI library loaded at run time, one command of its
 // standard input at a time, answering each with one line: "CC REASON" and what the call gave.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several processes and threads on one store, and processes killed in the middle of their work.
 
 #include "MqiFixture.h"

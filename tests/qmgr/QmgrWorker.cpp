@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A process that uses the embedded queue manager of TWINFEED_QM_STORE, for the process tests.
 //   qmgr_worker drain QUEUE         gets every message, writes each as a line, ends at empty
 //   qmgr_worker churn QUEUE PREFIX  puts and gets until killed, reporting each step as a line

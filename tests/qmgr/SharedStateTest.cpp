@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What this process keeps in memory of the store (the queue manager's state, the queues) follows
 // what other processes change: their delete, stop and start are seen by the next call here.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A failure of SQLite inside the store keeps SQLite's extended code beside the primary one, and
 // the MQI boundary turns it into the reason code of its primary code.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store's format: message ids that are never given twice and follow the put order, MsgIds
 // found whoever made them, and stores of the earlier formats opened with all their messages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store's transactions: what ends without a commit is rolled back, a read joins the
 // transaction already open, a durable write runs with synchronous=FULL, and a write that finds it
 // must be durable runs again in a durable transaction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Units of work of processes that use libtwinfeed_mqi, as MQI programs do: what the others see
 // before and after MQCMIT and MQBACK, MQDISC, an end without MQDISC, SIGKILL (also inside
 // MQCMIT), a stop with work open, the limit, the depth; and a process that keeps working while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Units of work through the in-process queue manager: what other connections see before and
 // after MQCMIT and MQBACK, the depth, the limits, MQBEGIN and MQDISC, and what a unit of work
 // costs the store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A store that vanished under a process that had it open is not made anew in its place, where the
 // process would go on with no queues and no messages: the process's MQCONN, and its
 // administrative actions, are refused with the cause until a store is there again. A process's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The store writes each WAL frame's header and page with one write: a WAL left as a process wrote
 // it, with no checkpoint and no shared index, is read back whole by plain SQLite, whose recovery
 // checks every frame's header and checksum and stops at the first that is wrong.

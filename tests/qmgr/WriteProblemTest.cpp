@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes that fail for a cause that lasts until someone acts, and gets that need no write lock:
 // what a process kept waiting, or on a full disk, says on standard error, and that a getter
 // finding no message never holds the store's write lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // twinfeed-soak: relays seeded messages through the real programs while killing the relay with
 // SIGKILL at random moments and flapping the queue manager, then accounts for every message.
 //

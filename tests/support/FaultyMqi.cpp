@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libtwinfeed_faulty_mqi: an MQI library for tests that behaves as a real queue manager's library
 // does where the embedded queue manager is kinder. It forwards the six calls and the
 // unit-of-work calls to the embedded queue manager and

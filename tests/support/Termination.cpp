@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "Termination.h"
 
 // Here rather than in the platform library: on Windows, sending the event takes this process off

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built twinfeed program as an operator runs it on a server: without a display, started by
 // its settings file, ended by a signal.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One QApplication for the whole test program, made before the first test and ended after the
 // last.
 
