@@ -5,6 +5,9 @@
 #include "FuzzCheck.h"
 #include "files/Settings.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <cstddef>
 #include <cstdint>
 
