@@ -1,56 +1,37 @@
 // SPDX-License-Identifier: Apache-2.0
 // twinfeed-qm: the command-line tool of the embedded queue manager. Exit codes: 0 success, 1 the
 // queue manager refused (its reason on standard error, with why the store cannot be opened or
-// written when that is the reason), 2 usage error.
+// written when that is the reason) or the command failed, 2 usage error, 3 nothing to get. Every
+// error names the command and its object: "twinfeed-qm define TEMP: MQRC_... (2100)".
 
 #include "cli/CommandLine.h"
+#include "cli/CommandSyntax.h"
 #include "mq/Mqi.h"
 #include "platform/Environment.h"
 #include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/QueueManager.h"
+#include "qmgr/StorePath.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <stdexcept>
 
 using namespace mq;
 
 namespace {
 
-constexpr const char* kUsage =
-    R"(usage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]
-       twinfeed-qm --help | --version
-
-  define QUEUE [--max-depth N] [--max-msg-length N] [--put enabled|inhibited]
-               [--get enabled|inhibited] [--priority N] [--persistence yes|no]
-  alter QUEUE  (the options of define)
-  delete QUEUE [--purge]
-  list
-  depth QUEUE
-  put QUEUE [TEXT ...] [--file F]   each TEXT, else each line of standard input, is one message
-  browse QUEUE
-  get QUEUE [--wait MS] [--count N | --all] [--raw]
-  clear QUEUE
-  qmgr [--max-uncommitted-msgs N]
-  stop
-  start
-
---store PATH names the store (default: TWINFEED_QM_STORE, else the per-user store).
-)";
-
-const std::set<std::string> kValueOptions = {
-    "store", "max-depth", "max-msg-length", "put",   "get", "priority", "persistence",
-    "file",  "wait",      "count",          "max-uncommitted-msgs"};
-const std::set<std::string> kFlags = {"purge", "all", "raw", "help"};
-const std::set<std::string> kAttributeOptions = {"max-depth", "max-msg-length", "put",
-                                                 "get",       "priority",       "persistence"};
+// Thrown when a command fails for another cause than the queue manager's (a file it cannot read,
+// no store where one must be): exit code 1, the cause on standard error.
+struct Failed {
+    std::string cause;
+};
 
 // Thrown when the queue manager refuses: exit code 1.
 struct Refused {
@@ -73,7 +54,7 @@ MQLONG choice(const cli::CommandLine& line, const std::string& option, const cha
         return noValue;
     if (*text == yes)
         return yesValue;
-    throw cli::UsageError{"--" + option + " is " + no + " or " + yes};
+    throw cli::UsageError{line.command(), "--" + option + " is " + no + " or " + yes};
 }
 
 qmgr::QueueAttributes attributesFrom(const cli::CommandLine& line, qmgr::QueueAttributes a)
@@ -120,8 +101,8 @@ const std::string& queueName(const cli::CommandLine& line)
 {
     const std::string& name = line.arguments()[0];
     if (name.size() > MQ_Q_NAME_LENGTH)
-        throw cli::UsageError{line.command() + ": the queue name " + name + " is longer than " +
-                              std::to_string(MQ_Q_NAME_LENGTH) + " characters"};
+        throw cli::UsageError{line.command(), "the queue name " + name + " is longer than " +
+                                                  std::to_string(MQ_Q_NAME_LENGTH) + " characters"};
     return name;
 }
 
@@ -222,13 +203,13 @@ void put(const cli::CommandLine& line)
     const std::vector<std::string>& texts = line.arguments();
     const std::string& queue = queueName(line);
     if (line.has("file") && texts.size() > 1)
-        throw cli::UsageError{"put: TEXT and --file exclude each other"};
+        throw cli::UsageError{"put", "TEXT and --file exclude each other"};
     std::vector<std::string> messages(texts.begin() + 1, texts.end());
     if (std::optional<std::string> file = line.value("file")) {
         std::ifstream in(*file, std::ios::binary);
         // Not a usage error: the command was right, the file is not there for it.
         if (!in)
-            throw std::runtime_error("put: cannot read " + *file + ": " + std::strerror(errno));
+            throw Failed{"cannot read " + *file + ": " + std::strerror(errno)};
         messages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else if (messages.empty()) {
         for (std::string text; std::getline(std::cin, text);)
@@ -261,16 +242,18 @@ void browse(const std::string& queue)
     }
 }
 
-void get(const cli::CommandLine& line)
+// The number of messages got.
+long long get(const cli::CommandLine& line)
 {
     if (line.has("count") && line.has("all"))
-        throw cli::UsageError{"get: --count and --all exclude each other"};
+        throw cli::UsageError{"get", "--count and --all exclude each other"};
     long long count = line.has("all") ? -1 : line.number("count", 1, INT32_MAX, 1);
     long long wait = line.number("wait", 0, INT32_MAX, 0);
     QueueConnection connection(queueName(line), MQOO_INPUT_AS_Q_DEF);
     MQMD md;
     std::string data;
-    for (long long got = 0; got != count; ++got) {
+    long long got = 0;
+    for (; got != count; ++got) {
         if (!connection.get(wait > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT, static_cast<MQLONG>(wait), md,
                             data))
             break;
@@ -280,54 +263,68 @@ void get(const cli::CommandLine& line)
             writeLine(data);
         std::fflush(stdout);
     }
+    return got;
 }
 
-void run(const cli::CommandLine& line)
+// The store must be there for a command that only reads: the queue manager would make one.
+void requireStore()
+{
+    const std::string path = qmgr::resolveStorePath();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        throw Failed{"there is no store at " + path};
+}
+
+// The exit code.
+int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
 {
     const std::string& command = line.command();
+    line.expect(syntax.minimumArguments, syntax.maximumArguments, syntax.options);
     if (std::optional<std::string> store = line.value("store"))
         platform::setEnvironmentVariable("TWINFEED_QM_STORE", store->c_str());
+    const bool setsLimit = line.has("max-uncommitted-msgs");
+    if (syntax.access == cli::CommandSyntax::Access::Reads || (command == "qmgr" && !setsLimit))
+        requireStore();
     qmgr::QueueManager::instance().reportStoreProblems(false); // said with the reason instead
     qmgr::QueueAdmin admin;
     if (command == "define" || command == "alter") {
-        line.expect(1, 1, kAttributeOptions);
+        if (line.has("replace") && line.has("if-missing"))
+            throw cli::UsageError{command, "--replace and --if-missing exclude each other"};
         const std::string& queue = queueName(line);
         qmgr::QueueInfo info;
         if (command == "alter")
             require(admin.queueInfo(queue, info));
         qmgr::QueueAttributes attributes = attributesFrom(line, info.attributes);
-        require(command == "define" ? admin.defineQueue(queue, attributes)
-                                    : admin.alterQueue(queue, attributes));
+        MQLONG reason = command == "define" ? admin.defineQueue(queue, attributes)
+                                            : admin.alterQueue(queue, attributes);
+        if (reason == MQRC_OBJECT_ALREADY_EXISTS && line.has("if-missing"))
+            reason = MQRC_NONE;
+        else if (reason == MQRC_OBJECT_ALREADY_EXISTS && line.has("replace"))
+            reason = admin.alterQueue(queue, attributes);
+        require(reason);
     } else if (command == "delete") {
-        line.expect(1, 1, {"purge"});
         require(admin.deleteQueue(queueName(line), line.has("purge")));
     } else if (command == "list") {
-        line.expect(0, 0);
         list(admin);
     } else if (command == "depth") {
-        line.expect(1, 1);
         qmgr::QueueInfo info;
         require(admin.queueInfo(queueName(line), info));
         // The number alone while no unit of work holds messages of the queue.
         const bool held = info.uncommittedPuts > 0 || info.uncommittedGets > 0;
         writeLine(std::to_string(info.depth) + (held ? " " + heldText(info) : ""));
     } else if (command == "put") {
-        line.expect(1, SIZE_MAX, {"file"});
         put(line);
     } else if (command == "browse") {
-        line.expect(1, 1);
         browse(queueName(line));
     } else if (command == "get") {
-        line.expect(1, 1, {"wait", "count", "all", "raw"});
-        get(line);
+        if (get(line) == 0)
+            return 3;
     } else if (command == "clear") {
-        line.expect(1, 1);
         std::int64_t removed = 0;
         require(admin.clearQueue(queueName(line), removed));
         writeLine(std::to_string(removed));
     } else if (command == "qmgr") {
-        line.expect(0, 0, {"max-uncommitted-msgs"});
-        if (line.has("max-uncommitted-msgs"))
+        if (setsLimit)
             require(admin.setMaxUncommittedMsgs(static_cast<MQLONG>(line.number(
                 "max-uncommitted-msgs", 1, qmgr::QueueAdmin::kLargestMaxUncommittedMsgs, 0))));
         qmgr::QueueManagerInfo info;
@@ -336,11 +333,41 @@ void run(const cli::CommandLine& line)
                   (info.stopped ? " stopped" : " running") + " max-uncommitted-msgs " +
                   std::to_string(info.maxUncommittedMsgs));
     } else if (command == "stop" || command == "start") {
-        line.expect(0, 0);
         require(command == "stop" ? admin.stopQueueManager() : admin.startQueueManager());
-    } else {
-        throw cli::UsageError{"unknown command " + command};
     }
+    return 0;
+}
+
+// What an error begins with: the program, the command and its object, e.g. "twinfeed-qm define
+// TEMP", or the program alone when no command could be told.
+std::string errorPrefix(const std::optional<cli::CommandLine>& line)
+{
+    if (!line)
+        return "twinfeed-qm";
+    const cli::CommandSyntax* syntax = cli::CommandSyntax::find(line->command());
+    const bool named = syntax && syntax->maximumArguments > 0 && !line->arguments().empty();
+    return "twinfeed-qm " + line->command() + (named ? " " + line->arguments()[0] : "");
+}
+
+int usageError(const cli::UsageError& error)
+{
+    const cli::CommandSyntax* syntax = cli::CommandSyntax::find(error.command);
+    if (!syntax) {
+        std::cerr << "twinfeed-qm: "
+                  << (error.command.empty() ? error.message : "unknown command " + error.command)
+                  << "\nusage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]\n"
+                     "Try 'twinfeed-qm --help'.\n";
+    } else {
+        std::cerr << "twinfeed-qm " << syntax->name << ": " << error.message
+                  << "\nusage: twinfeed-qm " << syntax->usage << "\nTry 'twinfeed-qm "
+                  << syntax->name << " --help'.\n";
+    }
+    return 2;
+}
+
+int finished(int code)
+{
+    return std::fflush(stdout) == 0 ? code : 1;
 }
 
 } // namespace
@@ -350,27 +377,31 @@ int main(int argc, char** argv)
     platform::useBinaryStandardStreams();
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        std::fputs(cli::CommandSyntax::programUsage().c_str(), stdout);
+        return finished(0);
     }
     if (first == "--version" || first == "-v") {
         std::fputs("twinfeed-qm " TWINFEED_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return finished(0);
     }
+    std::optional<cli::CommandLine> line;
     try {
-        cli::CommandLine line(argc, argv, kValueOptions, kFlags);
-        if (line.has("help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
+        line.emplace(argc, argv, cli::CommandSyntax::valueOptions(), cli::CommandSyntax::flags());
+        const cli::CommandSyntax* syntax = cli::CommandSyntax::find(line->command());
+        if (!syntax)
+            throw cli::UsageError{line->command(), {}};
+        if (line->has("help")) {
+            std::fputs(
+                ("usage: twinfeed-qm " + syntax->usage + "\n\n" + syntax->help + "\n").c_str(),
+                stdout);
+            return finished(0);
         }
-        run(line);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return finished(run(*line, *syntax));
     } catch (const cli::UsageError& error) {
-        std::cerr << "twinfeed-qm: " << error.message << "\n\n" << kUsage;
-        return 2;
+        return usageError(error);
     } catch (const Refused& refused) {
         std::fflush(stdout);
-        std::cerr << reasonText(refused.reason);
+        std::cerr << errorPrefix(line) << ": " << reasonText(refused.reason);
         std::string problem = qmgr::QueueManager::instance().storeProblem();
         bool storeReason =
             refused.reason == MQRC_Q_MGR_NOT_AVAILABLE || refused.reason == MQRC_RESOURCE_PROBLEM;
@@ -378,8 +409,13 @@ int main(int argc, char** argv)
             std::cerr << ": " << problem;
         std::cerr << "\n";
         return 1;
+    } catch (const Failed& failed) {
+        std::fflush(stdout);
+        std::cerr << errorPrefix(line) << ": " << failed.cause << "\n";
+        return 1;
     } catch (const std::exception& error) {
-        std::cerr << "twinfeed-qm: " << error.what() << "\n";
+        std::fflush(stdout);
+        std::cerr << errorPrefix(line) << ": " << error.what() << "\n";
         return 1;
     }
 }

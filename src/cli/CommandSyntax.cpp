@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/CommandSyntax.h"
+
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+const std::string kAttributes =
+    "[--max-depth N] [--max-msg-length N] [--put enabled|inhibited]\n"
+    "    [--get enabled|inhibited] [--priority N] [--persistence yes|no]";
+const std::set<std::string> kAttributeOptions = {"max-depth", "max-msg-length", "put",
+                                                 "get",       "priority",       "persistence"};
+
+std::set<std::string> with(std::set<std::string> options, const std::set<std::string>& more)
+{
+    options.insert(more.begin(), more.end());
+    return options;
+}
+
+using Access = CommandSyntax::Access;
+
+const std::vector<CommandSyntax>& table()
+{
+    static const std::vector<CommandSyntax> commands = {
+        {"define", "define QUEUE " + kAttributes + " [--replace | --if-missing]",
+         "Defines a local queue (defaults: 5000, 4194304, enabled, enabled, 0, no). Of a queue\n"
+         "that exists: --replace gives it the attributes named and the defaults for the rest,\n"
+         "--if-missing leaves it as it is and succeeds, else MQRC_OBJECT_ALREADY_EXISTS (2100).",
+         1, 1, with(kAttributeOptions, {"replace", "if-missing"})},
+        {"alter", "alter QUEUE " + kAttributes,
+         "Changes the attributes named; the others stay as they are.", 1, 1, kAttributeOptions},
+        {"delete",
+         "delete QUEUE [--purge]",
+         "Deletes the queue; while it holds messages MQRC_Q_NOT_EMPTY (2055), unless --purge\n"
+         "removes them first (never those units of work hold).",
+         1,
+         1,
+         {"purge"}},
+        {"list",
+         "list",
+         "One line per queue: name, depth (available A uncommitted-puts P uncommitted-gets G)\n"
+         "and attributes.",
+         0,
+         0,
+         {},
+         Access::Reads},
+        {"depth",
+         "depth QUEUE",
+         "The depth; while units of work hold messages of the queue, followed by\n"
+         "available A uncommitted-puts P uncommitted-gets G.",
+         1,
+         1,
+         {},
+         Access::Reads},
+        {"put",
+         "put QUEUE [TEXT ...] [--file F]",
+         "Each TEXT is one message; without TEXT each line of standard input; --file the file's\n"
+         "bytes as one message.",
+         1,
+         SIZE_MAX,
+         {"file"}},
+        {"browse",
+         "browse QUEUE",
+         "Every available message with its descriptor fields, without removing it.",
+         1,
+         1,
+         {},
+         Access::Reads},
+        {"get",
+         "get QUEUE [--wait MS] [--count N | --all] [--raw]",
+         "Removes messages (one, N, or all there are) and writes their data, each followed by a\n"
+         "line feed (--raw: the bytes alone); --wait waits up to MS milliseconds for each.\n"
+         "Exit status 3 when no message came.",
+         1,
+         1,
+         {"wait", "count", "all", "raw"}},
+        {"clear", "clear QUEUE", "Removes every message and prints how many.", 1, 1, {}},
+        {"qmgr",
+         "qmgr [--max-uncommitted-msgs N]",
+         "The queue manager's state and MaxUncommittedMsgs (default 10000), the most messages one\n"
+         "unit of work may hold; --max-uncommitted-msgs sets it first.",
+         0,
+         0,
+         {"max-uncommitted-msgs"}},
+        {"stop",
+         "stop",
+         "Takes the queue manager down: MQCONN gives 2059, open connections 2009, open units of\n"
+         "work are backed out.",
+         0,
+         0,
+         {}},
+        {"start", "start", "Takes the queue manager up again.", 0, 0, {}},
+    };
+    return commands;
+}
+
+} // namespace
+
+const CommandSyntax* CommandSyntax::find(const std::string& name)
+{
+    for (const CommandSyntax& command : table())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+std::string CommandSyntax::programUsage()
+{
+    std::string text = "usage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]\n"
+                       "       twinfeed-qm [COMMAND] --help | --version\n\n";
+    for (const CommandSyntax& command : table())
+        text += "  " + command.usage + "\n";
+    text +=
+        "\n--store PATH names the store (default: TWINFEED_QM_STORE, else the per-user store).\n"
+        "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage\n"
+        "error, 3 nothing to get.\n";
+    return text;
+}
+
+const std::set<std::string>& CommandSyntax::valueOptions()
+{
+    static const std::set<std::string> options = {
+        "store", "max-depth", "max-msg-length",      "put",
+        "get",   "priority",  "persistence",         "file",
+        "wait",  "count",     "max-uncommitted-msgs"};
+    return options;
+}
+
+const std::set<std::string>& CommandSyntax::flags()
+{
+    static const std::set<std::string> options = {"purge", "all",     "raw",
+                                                  "help",  "replace", "if-missing"};
+    return options;
+}
+
+} // namespace cli
