@@ -19,8 +19,6 @@ std::set<std::string> with(std::set<std::string> options, const std::set<std::st
     return options;
 }
 
-using Access = CommandSyntax::Access;
-
 const std::vector<CommandSyntax>& table()
 {
     static const std::vector<CommandSyntax> commands = {
@@ -39,21 +37,20 @@ const std::vector<CommandSyntax>& table()
          1,
          {"purge"}},
         {"list",
-         "list",
+         "list [PATTERN] [--json]",
          "One line per queue: name, depth (available A uncommitted-puts P uncommitted-gets G)\n"
-         "and attributes.",
+         "and attributes. PATTERN names a queue, or with a trailing * every queue whose name\n"
+         "begins so (quote it for the shell); --json one JSON object a queue.",
          0,
-         0,
-         {},
-         Access::Reads},
+         1,
+         {"json"}},
         {"depth",
          "depth QUEUE",
          "The depth; while units of work hold messages of the queue, followed by\n"
          "available A uncommitted-puts P uncommitted-gets G.",
          1,
          1,
-         {},
-         Access::Reads},
+         {}},
         {"put",
          "put QUEUE [TEXT ...] [--file F]",
          "Each TEXT is one message; without TEXT each line of standard input; --file the file's\n"
@@ -62,20 +59,24 @@ const std::vector<CommandSyntax>& table()
          SIZE_MAX,
          {"file"}},
         {"browse",
-         "browse QUEUE",
-         "Every available message with its descriptor fields, without removing it.",
+         "browse QUEUE [--count N] [--describe] [--hex | --json] [--msg-id HEX] [--correl-id HEX]",
+         "Every available message (or the first N) without removing it: the main descriptor\n"
+         "fields and the data; --describe every descriptor field; --hex the data as offset, hex\n"
+         "bytes and characters; --json one JSON object a message. Data that is not printable\n"
+         "text is shown in hex. --msg-id and --correl-id (48 hex digits) select messages.",
          1,
          1,
-         {},
-         Access::Reads},
+         {"count", "describe", "hex", "json", "msg-id", "correl-id"}},
         {"get",
-         "get QUEUE [--wait MS] [--count N | --all] [--raw]",
+         "get QUEUE [--wait MS] [--count N | --all] [--describe] [--hex | --raw | --json]\n"
+         "    [--msg-id HEX] [--correl-id HEX]",
          "Removes messages (one, N, or all there are) and writes their data, each followed by a\n"
-         "line feed (--raw: the bytes alone); --wait waits up to MS milliseconds for each.\n"
+         "line feed; --raw the bytes alone (in hex to a terminal), and --describe, --hex, --json,\n"
+         "--msg-id and --correl-id as for browse. --wait waits up to MS milliseconds for each.\n"
          "Exit status 3 when no message came.",
          1,
          1,
-         {"wait", "count", "all", "raw"}},
+         {"wait", "count", "all", "raw", "describe", "hex", "json", "msg-id", "correl-id"}},
         {"clear", "clear QUEUE", "Removes every message and prints how many.", 1, 1, {}},
         {"qmgr",
          "qmgr [--max-uncommitted-msgs N]",
@@ -122,16 +123,17 @@ std::string CommandSyntax::programUsage()
 const std::set<std::string>& CommandSyntax::valueOptions()
 {
     static const std::set<std::string> options = {
-        "store", "max-depth", "max-msg-length",      "put",
-        "get",   "priority",  "persistence",         "file",
-        "wait",  "count",     "max-uncommitted-msgs"};
+        "store",    "max-depth", "max-msg-length",       "put",
+        "get",      "priority",  "persistence",          "file",
+        "wait",     "count",     "max-uncommitted-msgs", "msg-id",
+        "correl-id"};
     return options;
 }
 
 const std::set<std::string>& CommandSyntax::flags()
 {
-    static const std::set<std::string> options = {"purge", "all",     "raw",
-                                                  "help",  "replace", "if-missing"};
+    static const std::set<std::string> options = {
+        "purge", "all", "raw", "help", "replace", "if-missing", "describe", "hex", "json"};
     return options;
 }
 

@@ -11,16 +11,12 @@ namespace cli {
 // its help. The table of them is the one source of the usage, each command's --help, the parsing
 // and the argument fuzzer's option lists.
 struct CommandSyntax {
-    enum class Access { Reads, Writes };
-
     std::string name;
     std::string usage; // the command's usage line, after "twinfeed-qm "
     std::string help;  // what it does, lines of at most 100 characters
     std::size_t minimumArguments = 0;
     std::size_t maximumArguments = 0;
     std::set<std::string> options; // beside --store and --help
-    // A command that only reads never makes a store where none is.
-    Access access = Access::Writes;
 
     // The command of that name, or nullptr.
     static const CommandSyntax* find(const std::string& name);

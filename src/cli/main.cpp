@@ -6,9 +6,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandSyntax.h"
+#include "cli/MessageText.h"
+#include "cli/QueueConnection.h"
 #include "mq/Mqi.h"
 #include "platform/Environment.h"
 #include "platform/StandardStreams.h"
+#include "platform/Terminal.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/QueueManager.h"
@@ -24,6 +27,8 @@
 #include <iterator>
 
 using namespace mq;
+using cli::Refused;
+using cli::require;
 
 namespace {
 
@@ -32,17 +37,6 @@ namespace {
 struct Failed {
     std::string cause;
 };
-
-// Thrown when the queue manager refuses: exit code 1.
-struct Refused {
-    MQLONG reason;
-};
-
-void require(MQLONG reason)
-{
-    if (reason != MQRC_NONE)
-        throw Refused{reason};
-}
 
 MQLONG choice(const cli::CommandLine& line, const std::string& option, const char* no,
               const char* yes, MQLONG noValue, MQLONG yesValue, MQLONG fallback)
@@ -78,21 +72,15 @@ void write(const void* data, std::size_t size)
     std::fwrite(data, 1, size, stdout);
 }
 
+void write(const std::string& text)
+{
+    write(text.data(), text.size());
+}
+
 void writeLine(const std::string& text)
 {
     write(text.data(), text.size());
     write("\n", 1);
-}
-
-std::string hex(const MQBYTE* bytes, std::size_t size)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0xf]);
-    }
-    return text;
 }
 
 // The queue a command names. A name longer than the MQI's field is refused, never cut: its first
@@ -106,73 +94,6 @@ const std::string& queueName(const cli::CommandLine& line)
     return name;
 }
 
-// One connection with one queue open, through the embedded queue manager's MQI.
-class QueueConnection {
-public:
-    QueueConnection(const std::string& queue, MQLONG options)
-    {
-        MQLONG compCode = 0;
-        MQLONG reason = 0;
-        MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
-        m_mqi.MQCONN(qMgrName, &m_hconn, &compCode, &reason);
-        require(reason);
-        MQOD od = MQOD_DEFAULT;
-        std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
-        std::memcpy(od.ObjectName, queue.data(), queue.size()); // at most 48: see queueName
-        m_mqi.MQOPEN(m_hconn, &od, options, &m_hobj, &compCode, &reason);
-        require(reason);
-    }
-    ~QueueConnection()
-    {
-        MQLONG compCode = 0;
-        MQLONG reason = 0;
-        m_mqi.MQDISC(&m_hconn, &compCode, &reason);
-    }
-
-    void put(const std::string& data)
-    {
-        MQMD md = MQMD_DEFAULT;
-        std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
-        MQPMO pmo = MQPMO_DEFAULT;
-        MQLONG compCode = 0;
-        MQLONG reason = 0;
-        m_mqi.MQPUT(m_hconn, m_hobj, &md, &pmo, static_cast<MQLONG>(data.size()),
-                    const_cast<char*>(data.data()), &compCode, &reason);
-        require(reason);
-    }
-
-    // The next message into data, the buffer grown to fit; false when none came in time.
-    bool get(MQLONG options, MQLONG waitInterval, MQMD& md, std::string& data)
-    {
-        for (;;) {
-            md = MQMD_DEFAULT;
-            MQGMO gmo = MQGMO_DEFAULT;
-            gmo.Options = options;
-            gmo.WaitInterval = waitInterval;
-            MQLONG dataLength = 0;
-            MQLONG compCode = 0;
-            MQLONG reason = 0;
-            m_mqi.MQGET(m_hconn, m_hobj, &md, &gmo, static_cast<MQLONG>(m_buffer.size()),
-                        m_buffer.data(), &dataLength, &compCode, &reason);
-            if (reason == MQRC_TRUNCATED_MSG_FAILED) { // still there: again with room for it
-                m_buffer.resize(static_cast<std::size_t>(dataLength));
-                continue;
-            }
-            if (reason == MQRC_NO_MSG_AVAILABLE)
-                return false;
-            require(reason);
-            data.assign(m_buffer.data(), static_cast<std::size_t>(dataLength));
-            return true;
-        }
-    }
-
-private:
-    MqiEntryPoints m_mqi = qmgr::embeddedEntryPoints();
-    MQHCONN m_hconn = MQHC_UNUSABLE_HCONN;
-    MQHOBJ m_hobj = MQHO_UNUSABLE_HOBJ;
-    std::string m_buffer = std::string(64 * 1024, '\0');
-};
-
 // The depth as the MQI counts it, then what units of work hold: "available A uncommitted-puts P
 // uncommitted-gets G" (the depth is A + P).
 std::string heldText(const qmgr::QueueInfo& queue)
@@ -182,19 +103,49 @@ std::string heldText(const qmgr::QueueInfo& queue)
            std::to_string(queue.uncommittedGets);
 }
 
-void list(qmgr::QueueAdmin& admin)
+// The store must be there for a command that only reads (list, depth, browse, qmgr without an
+// option): the queue manager would make one. Called once its arguments are known to be right.
+void requireStore()
 {
+    const std::string path = qmgr::resolveStorePath();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        throw Failed{"there is no store at " + path};
+}
+
+const char* inhibited(bool value)
+{
+    return value ? "inhibited" : "enabled";
+}
+
+// The queues that PATTERN names: the queue of that name, or with a trailing * as in runmqsc
+// every queue whose name begins with what comes before it; every queue without one.
+void list(const cli::CommandLine& line, qmgr::QueueAdmin& admin)
+{
+    std::string pattern = line.arguments().empty() ? "*" : line.arguments()[0];
+    const bool prefix = !pattern.empty() && pattern.back() == '*';
+    if (prefix)
+        pattern.pop_back();
+    if (pattern.find('*') != std::string::npos)
+        throw cli::UsageError{"list", "a pattern has * only at its end"};
+    requireStore();
     std::vector<qmgr::QueueInfo> queues;
     require(admin.listQueues(queues));
     for (const qmgr::QueueInfo& queue : queues) {
+        if (prefix ? queue.name.rfind(pattern, 0) != 0 : queue.name != pattern)
+            continue;
         const qmgr::QueueAttributes& a = queue.attributes;
+        const bool putInhibited = a.inhibitPut == MQQA_PUT_INHIBITED;
+        const bool getInhibited = a.inhibitGet == MQQA_GET_INHIBITED;
+        if (line.has("json")) {
+            write(cli::messageText::queueJson(queue));
+            continue;
+        }
         writeLine(queue.name + " depth " + std::to_string(queue.depth) + " " + heldText(queue) +
                   " max-depth " + std::to_string(a.maxQDepth) + " max-msg-length " +
-                  std::to_string(a.maxMsgLength) + " put " +
-                  (a.inhibitPut == MQQA_PUT_ALLOWED ? "enabled" : "inhibited") + " get " +
-                  (a.inhibitGet == MQQA_GET_ALLOWED ? "enabled" : "inhibited") + " priority " +
-                  std::to_string(a.defPriority) + " persistence " +
-                  (a.defPersistence == MQPER_PERSISTENT ? "yes" : "no"));
+                  std::to_string(a.maxMsgLength) + " put " + inhibited(putInhibited) + " get " +
+                  inhibited(getInhibited) + " priority " + std::to_string(a.defPriority) +
+                  " persistence " + (a.defPersistence == MQPER_PERSISTENT ? "yes" : "no"));
     }
 }
 
@@ -215,64 +166,114 @@ void put(const cli::CommandLine& line)
         for (std::string text; std::getline(std::cin, text);)
             messages.push_back(text);
     }
-    QueueConnection connection(queue, MQOO_OUTPUT);
-    for (const std::string& message : messages)
-        connection.put(message);
-}
-
-void browse(const std::string& queue)
-{
-    QueueConnection connection(queue, MQOO_BROWSE);
-    MQMD md;
-    std::string data;
-    while (connection.get(MQGMO_BROWSE_NEXT, 0, md, data)) {
-        writeLine("MsgId: " + hex(md.MsgId, sizeof md.MsgId));
-        writeLine("Format: " + std::string(md.Format, sizeof md.Format));
-        writeLine("Priority: " + std::to_string(md.Priority));
-        writeLine("Persistence: " + std::to_string(md.Persistence));
-        writeLine("CodedCharSetId: " + std::to_string(md.CodedCharSetId));
-        writeLine("BackoutCount: " + std::to_string(md.BackoutCount));
-        writeLine("UserIdentifier: " + std::string(md.UserIdentifier, sizeof md.UserIdentifier));
-        writeLine("PutApplName: " + std::string(md.PutApplName, sizeof md.PutApplName));
-        writeLine("PutDate: " + std::string(md.PutDate, sizeof md.PutDate));
-        writeLine("PutTime: " + std::string(md.PutTime, sizeof md.PutTime));
-        writeLine("Length: " + std::to_string(data.size()));
-        writeLine(data);
-        writeLine("");
+    cli::QueueConnection connection(queue, MQOO_OUTPUT);
+    for (const std::string& message : messages) {
+        MQMD md = MQMD_DEFAULT;
+        std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
+        connection.put(md, MQPMO_NONE, message);
     }
 }
 
-// The number of messages got.
-long long get(const cli::CommandLine& line)
+// How browse and get show each message.
+struct Shown {
+    enum class Data { Text, Hex, Raw, Json };
+    Data data = Data::Text;
+    bool described = false;
+};
+
+Shown shownBy(const cli::CommandLine& line)
+{
+    const int forms = line.has("hex") + line.has("raw") + line.has("json");
+    if (forms > 1 || (line.has("describe") && (line.has("raw") || line.has("json"))))
+        throw cli::UsageError{line.command(), "--hex, --raw and --json exclude each other, and "
+                                              "--describe goes with --hex alone"};
+    Shown shown;
+    shown.described = line.has("describe");
+    if (line.has("hex"))
+        shown.data = Shown::Data::Hex;
+    else if (line.has("raw"))
+        shown.data = Shown::Data::Raw;
+    else if (line.has("json"))
+        shown.data = Shown::Data::Json;
+    return shown;
+}
+
+// One message as asked; data that is not printable text goes to the terminal in hex.
+void show(const Shown& shown, const MQMD& md, const std::string& data, bool summarised)
+{
+    namespace text = cli::messageText;
+    if (shown.data == Shown::Data::Json) {
+        write(text::json(md, data));
+        return;
+    }
+    if (shown.described)
+        write(text::description(md, data.size()));
+    else if (summarised)
+        write(text::summary(md, data.size()));
+    const bool raw = shown.data == Shown::Data::Raw && !platform::standardOutputIsTerminal();
+    if (raw)
+        write(data.data(), data.size());
+    else if (shown.data == Shown::Data::Text && text::printable(data))
+        writeLine(data);
+    else
+        write(text::hexDump(data));
+    if (summarised || shown.described)
+        writeLine("");
+}
+
+// The MsgId and CorrelId of --msg-id and --correl-id in md, to select by.
+void selectBy(const cli::CommandLine& line, MQMD& md)
+{
+    for (auto [option, field] :
+         {std::pair{"msg-id", md.MsgId}, std::pair{"correl-id", md.CorrelId}}) {
+        std::optional<std::string> text = line.value(option);
+        if (!text)
+            continue;
+        std::optional<std::string> bytes = cli::messageText::fromHex(*text);
+        if (!bytes || bytes->size() != MQ_MSG_ID_LENGTH)
+            throw cli::UsageError{line.command(), std::string("--") + option + " needs " +
+                                                      std::to_string(2 * MQ_MSG_ID_LENGTH) +
+                                                      " hex digits"};
+        std::memcpy(field, bytes->data(), MQ_MSG_ID_LENGTH);
+    }
+}
+
+// The number of messages browsed or got: at most --count (1 for get, all for browse) or all.
+long long take(const cli::CommandLine& line, bool browsing)
 {
     if (line.has("count") && line.has("all"))
-        throw cli::UsageError{"get", "--count and --all exclude each other"};
-    long long count = line.has("all") ? -1 : line.number("count", 1, INT32_MAX, 1);
-    long long wait = line.number("wait", 0, INT32_MAX, 0);
-    QueueConnection connection(queueName(line), MQOO_INPUT_AS_Q_DEF);
-    MQMD md;
-    std::string data;
-    long long got = 0;
-    for (; got != count; ++got) {
-        if (!connection.get(wait > 0 ? MQGMO_WAIT : MQGMO_NO_WAIT, static_cast<MQLONG>(wait), md,
-                            data))
-            break;
-        if (line.has("raw"))
-            write(data.data(), data.size());
-        else
-            writeLine(data);
-        std::fflush(stdout);
-    }
-    return got;
+        throw cli::UsageError{line.command(), "--count and --all exclude each other"};
+    if (line.has("all"))
+        return -1;
+    return line.number("count", 1, INT32_MAX, browsing ? -1 : 1);
 }
 
-// The store must be there for a command that only reads: the queue manager would make one.
-void requireStore()
+// The number of messages shown.
+long long browseOrGet(const cli::CommandLine& line, bool browsing)
 {
-    const std::string path = qmgr::resolveStorePath();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        throw Failed{"there is no store at " + path};
+    const Shown shown = shownBy(line);
+    const long long count = take(line, browsing);
+    const long long wait = line.number("wait", 0, INT32_MAX, 0);
+    MQMD selection = MQMD_DEFAULT;
+    selectBy(line, selection);
+    const std::string& queue = queueName(line);
+    if (browsing)
+        requireStore();
+    cli::QueueConnection connection(queue, browsing ? MQOO_BROWSE : MQOO_INPUT_AS_Q_DEF);
+    MQLONG options = browsing ? MQGMO_BROWSE_NEXT : MQGMO_NO_SYNCPOINT;
+    if (wait > 0)
+        options |= MQGMO_WAIT;
+    MQMD md;
+    std::string data;
+    long long shownCount = 0;
+    for (; shownCount != count; ++shownCount) {
+        md = selection;
+        if (!connection.get(options, static_cast<MQLONG>(wait), md, data))
+            break;
+        show(shown, md, data, browsing);
+        std::fflush(stdout);
+    }
+    return shownCount;
 }
 
 // The exit code.
@@ -282,9 +283,6 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
     line.expect(syntax.minimumArguments, syntax.maximumArguments, syntax.options);
     if (std::optional<std::string> store = line.value("store"))
         platform::setEnvironmentVariable("TWINFEED_QM_STORE", store->c_str());
-    const bool setsLimit = line.has("max-uncommitted-msgs");
-    if (syntax.access == cli::CommandSyntax::Access::Reads || (command == "qmgr" && !setsLimit))
-        requireStore();
     qmgr::QueueManager::instance().reportStoreProblems(false); // said with the reason instead
     qmgr::QueueAdmin admin;
     if (command == "define" || command == "alter") {
@@ -305,28 +303,32 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
     } else if (command == "delete") {
         require(admin.deleteQueue(queueName(line), line.has("purge")));
     } else if (command == "list") {
-        list(admin);
+        list(line, admin);
     } else if (command == "depth") {
+        const std::string& queue = queueName(line);
+        requireStore();
         qmgr::QueueInfo info;
-        require(admin.queueInfo(queueName(line), info));
+        require(admin.queueInfo(queue, info));
         // The number alone while no unit of work holds messages of the queue.
         const bool held = info.uncommittedPuts > 0 || info.uncommittedGets > 0;
         writeLine(std::to_string(info.depth) + (held ? " " + heldText(info) : ""));
     } else if (command == "put") {
         put(line);
     } else if (command == "browse") {
-        browse(queueName(line));
+        browseOrGet(line, true);
     } else if (command == "get") {
-        if (get(line) == 0)
+        if (browseOrGet(line, false) == 0)
             return 3;
     } else if (command == "clear") {
         std::int64_t removed = 0;
         require(admin.clearQueue(queueName(line), removed));
         writeLine(std::to_string(removed));
     } else if (command == "qmgr") {
-        if (setsLimit)
+        if (line.has("max-uncommitted-msgs"))
             require(admin.setMaxUncommittedMsgs(static_cast<MQLONG>(line.number(
                 "max-uncommitted-msgs", 1, qmgr::QueueAdmin::kLargestMaxUncommittedMsgs, 0))));
+        else
+            requireStore();
         qmgr::QueueManagerInfo info;
         require(admin.queueManagerInfo(info));
         writeLine(std::string(qmgr::QueueManager::kName) +

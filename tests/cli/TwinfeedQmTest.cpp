@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -177,7 +179,11 @@ const QByteArray kDefineUsage =
     "define QUEUE [--max-depth N] [--max-msg-length N] [--put enabled|inhibited]\n"
     "    [--get enabled|inhibited] [--priority N] [--persistence yes|no] [--replace | "
     "--if-missing]";
-const QByteArray kGetUsage = "get QUEUE [--wait MS] [--count N | --all] [--raw]";
+const QByteArray kGetUsage =
+    "get QUEUE [--wait MS] [--count N | --all] [--describe] [--hex | --raw | --json]\n"
+    "    [--msg-id HEX] [--correl-id HEX]";
+const QByteArray kBrowseUsage =
+    "browse QUEUE [--count N] [--describe] [--hex | --json] [--msg-id HEX] [--correl-id HEX]";
 const QByteArray kProgramUsage = "COMMAND [ARGUMENTS] [--store PATH]";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"define", "Q", "extra"},
                   "twinfeed-qm define: unexpected argument extra",
                   kDefineUsage},
-        UsageCase{{"list", "extra"}, "twinfeed-qm list: unexpected argument extra", "list"},
+        UsageCase{{"list", "A", "B"},
+                  "twinfeed-qm list: unexpected argument B",
+                  "list [PATTERN] [--json]"},
         UsageCase{{"define", "Q", "--put", "maybe"},
                   "twinfeed-qm define: --put is enabled or inhibited",
                   kDefineUsage},
@@ -212,6 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"put", "Q", "x", "--file", "f"},
                   "twinfeed-qm put: TEXT and --file exclude each other",
                   "put QUEUE [TEXT ...] [--file F]"},
+        UsageCase{{"list", "A*Z"},
+                  "twinfeed-qm list: a pattern has * only at its end",
+                  "list [PATTERN] [--json]"},
+        UsageCase{{"browse", "Q", "--hex", "--json"},
+                  "twinfeed-qm browse: --hex, --raw and --json exclude each other, and "
+                  "--describe goes with --hex alone",
+                  kBrowseUsage},
+        UsageCase{{"browse", "Q", "--msg-id", "414D"},
+                  "twinfeed-qm browse: --msg-id needs 48 hex digits",
+                  kBrowseUsage},
+        UsageCase{{"browse", "Q", "--raw"},
+                  "twinfeed-qm browse: option --raw does not apply",
+                  kBrowseUsage},
         UsageCase{{"depth", "Q", "--purge"},
                   "twinfeed-qm depth: option --purge does not apply",
                   "depth QUEUE"}),
@@ -286,6 +307,184 @@ TEST_F(TwinfeedQmTest, ReadingCommandsMakeNoStore)
     }
     expectOk({"define", "Q"});
     EXPECT_EQ(run({"depth", "Q"}).out, "0\n");
+}
+
+// A message that is not printable text: NUL and control bytes, a byte that is not UTF-8.
+const QByteArray kBinary("a\0b\x01\x02 binary \xff", 14);
+
+class TwinfeedQmSeeingTest : public TwinfeedQmTest {
+public:
+    void SetUp() override
+    {
+        TwinfeedQmTest::SetUp();
+        expectOk({"define", "Q"});
+        expectOk({"put", "Q", "hello"});
+        QFile file(m_dir.filePath("binary"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kBinary);
+        file.close();
+        expectOk({"put", "Q", "--file", file.fileName()});
+    }
+
+    // Each line of browse --json as an object.
+    QList<QJsonObject> browsedJson()
+    {
+        QList<QJsonObject> objects;
+        for (const QByteArray& line : run({"browse", "Q", "--json"}).out.split('\n'))
+            if (!line.isEmpty())
+                objects << QJsonDocument::fromJson(line).object();
+        return objects;
+    }
+};
+
+TEST_F(TwinfeedQmSeeingTest, ShowsDataAsTextOrInHexButBinaryNeverRaw)
+{
+    const QByteArray helloHex =
+        "00000000  68 65 6C 6C 6F                                    |hello|\n";
+    const QByteArray binaryHex =
+        "00000000  61 00 62 01 02 20 62 69  6E 61 72 79 20 FF        |a.b.. binary .|\n";
+    const QByteArray browsed = run({"browse", "Q"}).out;
+    EXPECT_TRUE(browsed.contains("Length: 5\nhello\n\n")) << browsed.toStdString();
+    EXPECT_TRUE(browsed.contains("Length: 14\n" + binaryHex + "\n")) << browsed.toStdString();
+    EXPECT_FALSE(browsed.contains(kBinary));
+
+    const QByteArray hex = run({"browse", "Q", "--hex", "--count", "1"}).out;
+    EXPECT_TRUE(hex.endsWith("Length: 5\n" + helloHex + "\n")) << hex.toStdString();
+    EXPECT_EQ(hex.count("MsgId: "), 1);
+
+    // The summary's fields and every other one, by name, in the descriptor's order.
+    const QByteArray described = run({"browse", "Q", "--describe", "--count", "1"}).out;
+    qsizetype at = 0;
+    for (const char* field : {"MsgId: 414D5120",
+                              "CorrelId: "
+                              "000000000000000000000000000000000000000000000000",
+                              "MsgType: 8",
+                              "Priority: 0",
+                              "Persistence: 0",
+                              "Expiry: -1",
+                              "Report: 0",
+                              "Feedback: 0",
+                              "Format: MQSTR   ",
+                              "Encoding: 546",
+                              "CodedCharSetId: 819",
+                              "ReplyToQ: ",
+                              "ReplyToQMgr: ",
+                              "UserIdentifier: ",
+                              "AccountingToken: ",
+                              "ApplIdentityData: ",
+                              "PutApplType: ",
+                              "PutApplName: ",
+                              "PutDate: 20",
+                              "PutTime: ",
+                              "ApplOriginData: ",
+                              "BackoutCount: 0",
+                              "Length: 5\nhello\n\n"}) {
+        const qsizetype found = described.indexOf(field, at);
+        EXPECT_GE(found, at) << field << " in\n" << described.toStdString();
+        at = std::max(at, found);
+    }
+
+    // get shows the same; --raw writes the bytes themselves where no terminal takes them.
+    EXPECT_EQ(run({"get", "Q", "--hex"}).out, helloHex);
+    EXPECT_EQ(run({"get", "Q", "--raw"}).out, kBinary);
+}
+
+TEST_F(TwinfeedQmSeeingTest, JsonHoldsTheDescriptorAndTheDataAsTextOrBase64)
+{
+    const QList<QJsonObject> messages = browsedJson();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0]["DataEncoding"], "utf-8");
+    EXPECT_EQ(messages[0]["Data"], "hello");
+    EXPECT_EQ(messages[0]["Length"], 5);
+    EXPECT_EQ(messages[1]["DataEncoding"], "base64");
+    EXPECT_EQ(QByteArray::fromBase64(messages[1]["Data"].toString().toLatin1()), kBinary);
+    EXPECT_EQ(messages[1]["Length"], 14);
+    for (const QJsonObject& message : messages) {
+        EXPECT_TRUE(message["MsgId"].toString().startsWith("414D5120"));
+        EXPECT_EQ(message["Format"], "MQSTR   ");
+        EXPECT_EQ(message["CodedCharSetId"], 819);
+        EXPECT_EQ(message["Persistence"], 0);
+        EXPECT_EQ(message["CorrelId"], QString(48, '0'));
+    }
+    const QJsonObject got = QJsonDocument::fromJson(run({"get", "Q", "--json"}).out).object();
+    EXPECT_EQ(got, messages[0]);
+}
+
+// --msg-id and --correl-id select, for browse and get; a MsgId no message has gets nothing.
+TEST_F(TwinfeedQmSeeingTest, SelectsByMsgIdAndCorrelId)
+{
+    const QList<QJsonObject> messages = browsedJson();
+    ASSERT_EQ(messages.size(), 2);
+    const QString second = messages[1]["MsgId"].toString();
+    EXPECT_EQ(run({"browse", "Q", "--msg-id", second, "--json"}).out.count('\n'), 1);
+    EXPECT_EQ(run({"get", "Q", "--msg-id", second.toLower(), "--raw"}).out, kBinary);
+    EXPECT_EQ(run({"get", "Q", "--msg-id", second}).exitCode, 3);
+    EXPECT_EQ(run({"get", "Q", "--correl-id", QString(47, '0') + "1"}).exitCode, 3);
+    EXPECT_EQ(run({"get", "Q", "--correl-id", QString(48, '0')}).out, "hello\n");
+}
+
+// What passes as text: single-byte text and UTF-8; control bytes, C1 ones among them, do not.
+TEST_F(TwinfeedQmTest, PrintableTextIsSingleByteOrUtf8WithoutControlBytes)
+{
+    expectOk({"define", "Q"});
+    struct Case {
+        QByteArray data;
+        bool text;
+    };
+    const Case cases[] = {
+        {"tab\tline\r\nend", true},
+        {"caf\xe9", true},
+        {"caf\xc3\xa9 \xe2\x82\xac", true},
+        {"escape \x1b[2J", false},
+        {"csi \x9b"
+         "2J",
+         false},
+        {"del \x7f", false},
+    };
+    for (const Case& c : cases) {
+        QFile file(m_dir.filePath("message"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.data);
+        file.close();
+        expectOk({"put", "Q", "--file", file.fileName()});
+        const QByteArray shown = run({"get", "Q"}).out;
+        EXPECT_EQ(shown == c.data + "\n", c.text) << c.data.toStdString();
+        EXPECT_EQ(shown.startsWith("00000000  "), !c.text) << c.data.toStdString();
+    }
+}
+
+TEST_F(TwinfeedQmTest, ListsTheQueuesAPatternNames)
+{
+    for (const char* queue : {"APP.IN", "APP.OUT", "APPX", "OTHER"})
+        expectOk({"define", queue});
+    expectOk({"put", "APP.IN", "m"});
+    auto names = [&](const QStringList& arguments) {
+        QByteArrayList result;
+        for (const QByteArray& line : run(arguments).out.split('\n'))
+            if (!line.isEmpty())
+                result << line.split(' ').value(0);
+        return result;
+    };
+    EXPECT_EQ(names({"list", "APP.*"}), (QByteArrayList{"APP.IN", "APP.OUT"}));
+    EXPECT_EQ(names({"list", "APP*"}), (QByteArrayList{"APP.IN", "APP.OUT", "APPX"}));
+    EXPECT_EQ(names({"list", "APPX"}), QByteArrayList{"APPX"});
+    EXPECT_EQ(names({"list", "APP"}), QByteArrayList{});
+    EXPECT_EQ(names({"list", "*"}).size(), 4);
+
+    expectOk({"alter", "APP.IN", "--get", "inhibited", "--max-depth", "7"});
+    const QJsonObject queue =
+        QJsonDocument::fromJson(run({"list", "APP.IN", "--json"}).out).object();
+    EXPECT_EQ(queue, (QJsonObject{{"Name", "APP.IN"},
+                                  {"CurrentQDepth", 1},
+                                  {"Available", 1},
+                                  {"UncommittedPuts", 0},
+                                  {"UncommittedGets", 0},
+                                  {"MaxQDepth", 7},
+                                  {"MaxMsgLength", 4194304},
+                                  {"InhibitPut", false},
+                                  {"InhibitGet", true},
+                                  {"DefPriority", 0},
+                                  {"DefPersistence", false}}));
 }
 
 // The MQI's queue name holds 48 characters: a longer name is refused by every command that takes
