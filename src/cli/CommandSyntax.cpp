@@ -52,12 +52,19 @@ const std::vector<CommandSyntax>& table()
          1,
          {}},
         {"put",
-         "put QUEUE [TEXT ...] [--file F]",
+         "put QUEUE [TEXT ...] [--file F [--lines]] [--msg-id ID] [--correl-id ID]\n"
+         "    [--priority N] [--persistence yes|no] [--format NAME] [--msg-type TYPE]\n"
+         "    [--reply-to-q Q] [--reply-to-qmgr QMGR] [--expiry TENTHS]",
          "Each TEXT is one message; without TEXT each line of standard input; --file the file's\n"
-         "bytes as one message.",
+         "bytes as one message, with --lines each of its lines. The descriptor: --msg-id and\n"
+         "--correl-id 48 hex digits or a text of at most 24 bytes (else made by the queue\n"
+         "manager, and none), --priority 0 to 9 and --persistence (else the queue's), --format\n"
+         "(else MQSTR), --msg-type datagram, request, reply, report or a number (else datagram),\n"
+         "--reply-to-q, --reply-to-qmgr, --expiry in tenths of a second (else unlimited).",
          1,
          SIZE_MAX,
-         {"file"}},
+         {"file", "lines", "msg-id", "correl-id", "priority", "persistence", "format", "msg-type",
+          "reply-to-q", "reply-to-qmgr", "expiry"}},
         {"browse",
          "browse QUEUE [--count N] [--describe] [--hex | --json] [--msg-id HEX] [--correl-id HEX]",
          "Every available message (or the first N) without removing it: the main descriptor\n"
@@ -122,18 +129,31 @@ std::string CommandSyntax::programUsage()
 
 const std::set<std::string>& CommandSyntax::valueOptions()
 {
-    static const std::set<std::string> options = {
-        "store",    "max-depth", "max-msg-length",       "put",
-        "get",      "priority",  "persistence",          "file",
-        "wait",     "count",     "max-uncommitted-msgs", "msg-id",
-        "correl-id"};
+    static const std::set<std::string> options = {"store",
+                                                  "max-depth",
+                                                  "max-msg-length",
+                                                  "put",
+                                                  "get",
+                                                  "priority",
+                                                  "persistence",
+                                                  "file",
+                                                  "wait",
+                                                  "count",
+                                                  "max-uncommitted-msgs",
+                                                  "msg-id",
+                                                  "correl-id",
+                                                  "format",
+                                                  "msg-type",
+                                                  "reply-to-q",
+                                                  "reply-to-qmgr",
+                                                  "expiry"};
     return options;
 }
 
 const std::set<std::string>& CommandSyntax::flags()
 {
     static const std::set<std::string> options = {
-        "purge", "all", "raw", "help", "replace", "if-missing", "describe", "hex", "json"};
+        "purge", "all", "raw", "help", "replace", "if-missing", "describe", "hex", "json", "lines"};
     return options;
 }
 

@@ -149,27 +149,113 @@ void list(const cli::CommandLine& line, qmgr::QueueAdmin& admin)
     }
 }
 
+// A text option into a blank-padded MQCHAR field; longer than the field is a usage error.
+void setText(const cli::CommandLine& line, const char* option, MQCHAR* field, std::size_t size)
+{
+    std::optional<std::string> text = line.value(option);
+    if (!text)
+        return;
+    if (text->size() > size)
+        throw cli::UsageError{line.command(), std::string("--") + option + " has at most " +
+                                                  std::to_string(size) + " characters"};
+    std::memset(field, ' ', size);
+    std::memcpy(field, text->data(), text->size());
+}
+
+// --msg-id or --correl-id: 48 hex digits are the 24 bytes, any other text of at most 24 bytes is
+// those bytes padded with NULs.
+void setIdentifier(const cli::CommandLine& line, const char* option, MQBYTE* field)
+{
+    std::optional<std::string> text = line.value(option);
+    if (!text)
+        return;
+    std::optional<std::string> bytes = cli::messageText::fromHex(*text);
+    if (!bytes || bytes->size() != MQ_MSG_ID_LENGTH)
+        bytes = *text;
+    if (bytes->size() > MQ_MSG_ID_LENGTH)
+        throw cli::UsageError{line.command(), std::string("--") + option + " is " +
+                                                  std::to_string(2 * MQ_MSG_ID_LENGTH) +
+                                                  " hex digits or a text of at most " +
+                                                  std::to_string(MQ_MSG_ID_LENGTH) + " bytes"};
+    std::memset(field, 0, MQ_MSG_ID_LENGTH);
+    std::memcpy(field, bytes->data(), bytes->size());
+}
+
+MQLONG messageType(const cli::CommandLine& line)
+{
+    std::optional<std::string> text = line.value("msg-type");
+    for (auto [name, value] :
+         {std::pair{"datagram", MQMT_DATAGRAM}, std::pair{"request", MQMT_REQUEST},
+          std::pair{"reply", MQMT_REPLY}, std::pair{"report", MQMT_REPORT}})
+        if (text == name)
+            return value;
+    return static_cast<MQLONG>(line.number("msg-type", 1, 999999999, MQMT_DATAGRAM));
+}
+
+// The descriptor of each message put: the options given, the queue's defaults for the others.
+MQMD putDescriptor(const cli::CommandLine& line)
+{
+    MQMD md = MQMD_DEFAULT;
+    std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
+    setText(line, "format", md.Format, sizeof md.Format);
+    setText(line, "reply-to-q", md.ReplyToQ, sizeof md.ReplyToQ);
+    setText(line, "reply-to-qmgr", md.ReplyToQMgr, sizeof md.ReplyToQMgr);
+    setIdentifier(line, "msg-id", md.MsgId);
+    setIdentifier(line, "correl-id", md.CorrelId);
+    md.MsgType = messageType(line);
+    md.Priority =
+        static_cast<MQLONG>(line.number("priority", 0, MQPRI_MAX, MQPRI_PRIORITY_AS_Q_DEF));
+    md.Persistence = choice(line, "persistence", "no", "yes", MQPER_NOT_PERSISTENT,
+                            MQPER_PERSISTENT, MQPER_PERSISTENCE_AS_Q_DEF);
+    md.Expiry = line.value("expiry") == "unlimited"
+                    ? MQEI_UNLIMITED
+                    : static_cast<MQLONG>(line.number("expiry", 1, INT32_MAX, MQEI_UNLIMITED));
+    return md;
+}
+
+// The lines of text, each without its line feed; a last line without one counts too.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 void put(const cli::CommandLine& line)
 {
     const std::vector<std::string>& texts = line.arguments();
     const std::string& queue = queueName(line);
     if (line.has("file") && texts.size() > 1)
         throw cli::UsageError{"put", "TEXT and --file exclude each other"};
+    if (line.has("lines") && texts.size() > 1)
+        throw cli::UsageError{"put", "--lines goes with --file or standard input"};
+    const MQMD descriptor = putDescriptor(line);
     std::vector<std::string> messages(texts.begin() + 1, texts.end());
     if (std::optional<std::string> file = line.value("file")) {
         std::ifstream in(*file, std::ios::binary);
         // Not a usage error: the command was right, the file is not there for it.
         if (!in)
             throw Failed{"cannot read " + *file + ": " + std::strerror(errno)};
-        messages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            throw Failed{"cannot read " + *file + ": " + std::strerror(errno)};
+        if (line.has("lines"))
+            messages = linesOf(bytes);
+        else
+            messages.push_back(std::move(bytes));
     } else if (messages.empty()) {
-        for (std::string text; std::getline(std::cin, text);)
-            messages.push_back(text);
+        messages =
+            linesOf({std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()});
     }
     cli::QueueConnection connection(queue, MQOO_OUTPUT);
     for (const std::string& message : messages) {
-        MQMD md = MQMD_DEFAULT;
-        std::memcpy(md.Format, MQFMT_STRING, sizeof md.Format);
+        MQMD md = descriptor;
         connection.put(md, MQPMO_NONE, message);
     }
 }

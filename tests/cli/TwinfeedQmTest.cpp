@@ -182,6 +182,10 @@ const QByteArray kDefineUsage =
 const QByteArray kGetUsage =
     "get QUEUE [--wait MS] [--count N | --all] [--describe] [--hex | --raw | --json]\n"
     "    [--msg-id HEX] [--correl-id HEX]";
+const QByteArray kPutUsage =
+    "put QUEUE [TEXT ...] [--file F [--lines]] [--msg-id ID] [--correl-id ID]\n"
+    "    [--priority N] [--persistence yes|no] [--format NAME] [--msg-type TYPE]\n"
+    "    [--reply-to-q Q] [--reply-to-qmgr QMGR] [--expiry TENTHS]";
 const QByteArray kBrowseUsage =
     "browse QUEUE [--count N] [--describe] [--hex | --json] [--msg-id HEX] [--correl-id HEX]";
 const QByteArray kProgramUsage = "COMMAND [ARGUMENTS] [--store PATH]";
@@ -219,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"get", "--nope", "Q"}, "twinfeed-qm get: unknown option --nope", kGetUsage},
         UsageCase{{"put", "Q", "x", "--file", "f"},
                   "twinfeed-qm put: TEXT and --file exclude each other",
-                  "put QUEUE [TEXT ...] [--file F]"},
+                  kPutUsage},
         UsageCase{{"list", "A*Z"},
                   "twinfeed-qm list: a pattern has * only at its end",
                   "list [PATTERN] [--json]"},
@@ -233,6 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"browse", "Q", "--raw"},
                   "twinfeed-qm browse: option --raw does not apply",
                   kBrowseUsage},
+        UsageCase{{"put", "Q", "--correl-id", "twenty-five bytes of text"},
+                  "twinfeed-qm put: --correl-id is 48 hex digits or a text of at most 24 bytes",
+                  kPutUsage},
+        UsageCase{{"put", "Q", "--format", "TOOLONGNAME"},
+                  "twinfeed-qm put: --format has at most 8 characters",
+                  kPutUsage},
+        UsageCase{{"put", "Q", "--msg-type", "letter"},
+                  "twinfeed-qm put: --msg-type needs a number from 1 to 999999999",
+                  kPutUsage},
+        UsageCase{{"put", "Q", "x", "--lines"},
+                  "twinfeed-qm put: --lines goes with --file or standard input",
+                  kPutUsage},
         UsageCase{{"depth", "Q", "--purge"},
                   "twinfeed-qm depth: option --purge does not apply",
                   "depth QUEUE"}),
@@ -485,6 +501,92 @@ TEST_F(TwinfeedQmTest, ListsTheQueuesAPatternNames)
                                   {"InhibitGet", true},
                                   {"DefPriority", 0},
                                   {"DefPersistence", false}}));
+}
+
+struct DescriptorCase {
+    const char* name;
+    QStringList options;
+    QJsonObject fields; // expected in browse --json
+};
+
+class TwinfeedQmDescriptorTest : public TwinfeedQmTest,
+                                 public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(TwinfeedQmDescriptorTest, PutsTheDescriptorAsked)
+{
+    expectOk({"define", "Q", "--priority", "4", "--persistence", "yes"});
+    expectOk(QStringList{"put", "Q", "data"} + GetParam().options);
+    const QJsonObject message =
+        QJsonDocument::fromJson(run({"browse", "Q", "--json"}).out).object();
+    for (auto field = GetParam().fields.begin(); field != GetParam().fields.end(); ++field)
+        EXPECT_EQ(message[field.key()], field.value()) << field.key().toStdString();
+    EXPECT_EQ(message["Data"], "data");
+}
+
+const QString kBlank48(48, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TwinfeedQmDescriptorTest,
+    ::testing::Values(
+        // The queue's priority and persistence, a datagram in MQSTR, no CorrelId, no expiry.
+        DescriptorCase{"Defaults",
+                       {},
+                       {{"Priority", 4},
+                        {"Persistence", 1},
+                        {"MsgType", 8},
+                        {"Format", "MQSTR   "},
+                        {"CorrelId", QString(48, '0')},
+                        {"Expiry", -1},
+                        {"ReplyToQ", kBlank48}}},
+        DescriptorCase{"HexIds",
+                       {"--msg-id", "0102030405060708090A0B0C0D0E0F101112131415161718",
+                        "--correl-id", "ffeeddccbbaa99887766554433221100ffeeddccbbaa9988"},
+                       {{"MsgId", "0102030405060708090A0B0C0D0E0F101112131415161718"},
+                        {"CorrelId", "FFEEDDCCBBAA99887766554433221100FFEEDDCCBBAA9988"}}},
+        DescriptorCase{"TextIds",
+                       {"--correl-id", "ORDER-1", "--msg-id", "exactly twenty-four byte"},
+                       {{"CorrelId", "4F524445522D3100000000000000000000000000"
+                                     "00000000"},
+                        {"MsgId", "65786163746C79207477656E74792D666F75722062797465"}}},
+        DescriptorCase{"Request",
+                       {"--msg-type", "request", "--reply-to-q", "REPLY.Q", "--reply-to-qmgr",
+                        "QM2", "--expiry", "600"},
+                       {{"MsgType", 1},
+                        {"ReplyToQ", "REPLY.Q" + QString(41, ' ')},
+                        {"ReplyToQMgr", "QM2" + QString(45, ' ')},
+                        {"Expiry", 600}}},
+        DescriptorCase{"PriorityPersistenceFormat",
+                       {"--priority", "9", "--persistence", "no", "--format", "MQHRF2",
+                        "--msg-type", "65536", "--expiry", "unlimited"},
+                       {{"Priority", 9},
+                        {"Persistence", 0},
+                        {"Format", "MQHRF2  "},
+                        {"MsgType", 65536},
+                        {"Expiry", -1}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(TwinfeedQmTest, PutsAFileWholeOrLineByLine)
+{
+    expectOk({"define", "Q"});
+    const QByteArray text("first\r\n\nthird has \0 a NUL\nlast without a line feed", 50);
+    QFile file(m_dir.filePath("lines.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    expectOk({"put", "Q", "--file", file.fileName(), "--lines", "--priority", "3"});
+    QList<QByteArray> data;
+    for (const QByteArray& line : run({"browse", "Q", "--json"}).out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject message = QJsonDocument::fromJson(line).object();
+        EXPECT_EQ(message["Priority"], 3);
+        data << message["Data"].toString().toUtf8();
+    }
+    EXPECT_EQ(data, (QList<QByteArray>{"first\r", "", QByteArray("third has \0 a NUL", 17),
+                                       "last without a line feed"}));
+    expectOk({"clear", "Q"});
+    expectOk({"put", "Q", "--file", file.fileName()});
+    EXPECT_EQ(run({"get", "Q", "--raw"}).out, text);
 }
 
 // The MQI's queue name holds 48 characters: a longer name is refused by every command that takes
