@@ -43,7 +43,8 @@ const std::vector<CommandSyntax>& table()
          "begins so (quote it for the shell); --json one JSON object a queue.",
          0,
          1,
-         {"json"}},
+         {"json"},
+         0},
         {"depth",
          "depth QUEUE",
          "The depth; while units of work hold messages of the queue, followed by\n"
@@ -84,6 +85,23 @@ const std::vector<CommandSyntax>& table()
          1,
          1,
          {"wait", "count", "all", "raw", "describe", "hex", "json", "msg-id", "correl-id"}},
+        {"copy",
+         "copy FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]",
+         "Copies the messages of FROM (all, or the first N) to TO, each with its descriptor and\n"
+         "data as they are, MsgId included, in one unit of work: all or none. Prints how many.",
+         2,
+         2,
+         {"count", "all", "msg-id", "correl-id"},
+         2},
+        {"move",
+         "move FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]",
+         "Moves them as copy copies them: each removed from FROM in the unit of work that puts it\n"
+         "to TO, so that whatever ends the command, every message is in one queue. Prints how\n"
+         "many.",
+         2,
+         2,
+         {"count", "all", "msg-id", "correl-id"},
+         2},
         {"clear", "clear QUEUE", "Removes every message and prints how many.", 1, 1, {}},
         {"qmgr",
          "qmgr [--max-uncommitted-msgs N]",

@@ -17,6 +17,8 @@ struct CommandSyntax {
     std::size_t minimumArguments = 0;
     std::size_t maximumArguments = 0;
     std::set<std::string> options; // beside --store and --help
+    // How many of the first arguments name the objects an error names.
+    std::size_t objects = 1;
 
     // The command of that name, or nullptr.
     static const CommandSyntax* find(const std::string& name);

@@ -15,44 +15,57 @@ void require(MQLONG reason)
         throw Refused{reason};
 }
 
-QueueConnection::QueueConnection(const std::string& queue, MQLONG options)
-    : m_mqi(qmgr::embeddedEntryPoints())
+QueueConnection::QueueConnection() : m_mqi(qmgr::embeddedEntryPoints())
 {
     MQLONG compCode = 0;
     MQLONG reason = 0;
     MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
     m_mqi.MQCONN(qMgrName, &m_hconn, &compCode, &reason);
     require(reason);
-    MQOD od = MQOD_DEFAULT;
-    std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
-    std::memcpy(od.ObjectName, queue.data(), queue.size());
-    m_mqi.MQOPEN(m_hconn, &od, options, &m_hobj, &compCode, &reason);
-    if (reason != MQRC_NONE) {
-        MQLONG ignored = 0;
-        m_mqi.MQDISC(&m_hconn, &compCode, &ignored);
-        throw Refused{reason};
-    }
 }
 
 QueueConnection::~QueueConnection()
 {
     MQLONG compCode = 0;
     MQLONG reason = 0;
+    m_mqi.MQBACK(m_hconn, &compCode, &reason);
     m_mqi.MQDISC(&m_hconn, &compCode, &reason);
 }
 
-void QueueConnection::put(MQMD& md, MQLONG options, const std::string& data)
+MQHOBJ QueueConnection::open(const std::string& queue, MQLONG options)
+{
+    MQOD od = MQOD_DEFAULT;
+    std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
+    std::memcpy(od.ObjectName, queue.data(), queue.size());
+    MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    m_mqi.MQOPEN(m_hconn, &od, options, &hobj, &compCode, &reason);
+    require(reason);
+    return hobj;
+}
+
+void QueueConnection::commit()
+{
+    MQLONG compCode = 0;
+    MQLONG reason = 0;
+    m_mqi.MQCMIT(m_hconn, &compCode, &reason);
+    require(reason);
+}
+
+void QueueConnection::put(MQHOBJ hobj, MQMD& md, MQLONG options, const std::string& data)
 {
     MQPMO pmo = MQPMO_DEFAULT;
     pmo.Options = options;
     MQLONG compCode = 0;
     MQLONG reason = 0;
-    m_mqi.MQPUT(m_hconn, m_hobj, &md, &pmo, static_cast<MQLONG>(data.size()),
+    m_mqi.MQPUT(m_hconn, hobj, &md, &pmo, static_cast<MQLONG>(data.size()),
                 const_cast<char*>(data.data()), &compCode, &reason);
     require(reason);
 }
 
-bool QueueConnection::get(MQLONG options, MQLONG waitInterval, MQMD& md, std::string& data)
+bool QueueConnection::get(MQHOBJ hobj, MQLONG options, MQLONG waitInterval, MQMD& md,
+                          std::string& data)
 {
     const MQMD selection = md;
     for (;;) {
@@ -63,8 +76,8 @@ bool QueueConnection::get(MQLONG options, MQLONG waitInterval, MQMD& md, std::st
         MQLONG dataLength = 0;
         MQLONG compCode = 0;
         MQLONG reason = 0;
-        m_mqi.MQGET(m_hconn, m_hobj, &md, &gmo, static_cast<MQLONG>(m_buffer.size()),
-                    m_buffer.data(), &dataLength, &compCode, &reason);
+        m_mqi.MQGET(m_hconn, hobj, &md, &gmo, static_cast<MQLONG>(m_buffer.size()), m_buffer.data(),
+                    &dataLength, &compCode, &reason);
         if (reason == MQRC_TRUNCATED_MSG_FAILED) { // still there: again with room for it
             m_buffer.resize(static_cast<std::size_t>(dataLength));
             continue;

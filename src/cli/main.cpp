@@ -253,10 +253,11 @@ void put(const cli::CommandLine& line)
         messages =
             linesOf({std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()});
     }
-    cli::QueueConnection connection(queue, MQOO_OUTPUT);
+    cli::QueueConnection connection;
+    const MQHOBJ hobj = connection.open(queue, MQOO_OUTPUT);
     for (const std::string& message : messages) {
         MQMD md = descriptor;
-        connection.put(md, MQPMO_NONE, message);
+        connection.put(hobj, md, MQPMO_NONE, message);
     }
 }
 
@@ -345,7 +346,8 @@ long long browseOrGet(const cli::CommandLine& line, bool browsing)
     const std::string& queue = queueName(line);
     if (browsing)
         requireStore();
-    cli::QueueConnection connection(queue, browsing ? MQOO_BROWSE : MQOO_INPUT_AS_Q_DEF);
+    cli::QueueConnection connection;
+    const MQHOBJ hobj = connection.open(queue, browsing ? MQOO_BROWSE : MQOO_INPUT_AS_Q_DEF);
     MQLONG options = browsing ? MQGMO_BROWSE_NEXT : MQGMO_NO_SYNCPOINT;
     if (wait > 0)
         options |= MQGMO_WAIT;
@@ -354,12 +356,45 @@ long long browseOrGet(const cli::CommandLine& line, bool browsing)
     long long shownCount = 0;
     for (; shownCount != count; ++shownCount) {
         md = selection;
-        if (!connection.get(options, static_cast<MQLONG>(wait), md, data))
+        if (!connection.get(hobj, options, static_cast<MQLONG>(wait), md, data))
             break;
         show(shown, md, data, browsing);
         std::fflush(stdout);
     }
     return shownCount;
+}
+
+// Copies or moves messages from the first queue named to the second, in one unit of work: each
+// put with the descriptor got (MsgId and every context field by MQPMO_SET_ALL_CONTEXT), and for
+// a move each got from the first queue in the same unit of work, so that a kill at any moment
+// leaves every message in one of the queues. The number of messages copied or moved.
+long long copyOrMove(const cli::CommandLine& line, bool moving)
+{
+    const long long count = take(line, true);
+    MQMD selection = MQMD_DEFAULT;
+    selectBy(line, selection);
+    const std::string& from = queueName(line);
+    const std::string to = line.arguments()[1];
+    if (to.size() > MQ_Q_NAME_LENGTH)
+        throw cli::UsageError{line.command(), "the queue name " + to + " is longer than " +
+                                                  std::to_string(MQ_Q_NAME_LENGTH) + " characters"};
+    if (to == from)
+        throw cli::UsageError{line.command(), "FROM and TO are one queue"};
+    cli::QueueConnection connection;
+    const MQHOBJ in = connection.open(from, moving ? MQOO_INPUT_AS_Q_DEF : MQOO_BROWSE);
+    const MQHOBJ out = connection.open(to, MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT);
+    const MQLONG getOptions = moving ? MQGMO_SYNCPOINT : MQGMO_BROWSE_NEXT;
+    MQMD md;
+    std::string data;
+    long long done = 0;
+    for (; done != count; ++done) {
+        md = selection;
+        if (!connection.get(in, getOptions, 0, md, data))
+            break;
+        connection.put(out, md, MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT, data);
+    }
+    connection.commit();
+    return done;
 }
 
 // The exit code.
@@ -405,6 +440,9 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
     } else if (command == "get") {
         if (browseOrGet(line, false) == 0)
             return 3;
+    } else if (command == "copy" || command == "move") {
+        const long long done = copyOrMove(line, command == "move");
+        writeLine(std::to_string(done));
     } else if (command == "clear") {
         std::int64_t removed = 0;
         require(admin.clearQueue(queueName(line), removed));
@@ -433,8 +471,11 @@ std::string errorPrefix(const std::optional<cli::CommandLine>& line)
     if (!line)
         return "twinfeed-qm";
     const cli::CommandSyntax* syntax = cli::CommandSyntax::find(line->command());
-    const bool named = syntax && syntax->maximumArguments > 0 && !line->arguments().empty();
-    return "twinfeed-qm " + line->command() + (named ? " " + line->arguments()[0] : "");
+    std::string prefix = "twinfeed-qm " + line->command();
+    const std::size_t objects = syntax ? syntax->objects : 0;
+    for (std::size_t i = 0; i < objects && i < line->arguments().size(); ++i)
+        prefix += " " + line->arguments()[i];
+    return prefix;
 }
 
 int usageError(const cli::UsageError& error)

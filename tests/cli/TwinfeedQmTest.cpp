@@ -249,6 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"put", "Q", "x", "--lines"},
                   "twinfeed-qm put: --lines goes with --file or standard input",
                   kPutUsage},
+        UsageCase{{"move", "Q", "Q"},
+                  "twinfeed-qm move: FROM and TO are one queue",
+                  "move FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]"},
+        UsageCase{{"copy", "Q"},
+                  "twinfeed-qm copy: missing argument",
+                  "copy FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]"},
         UsageCase{{"depth", "Q", "--purge"},
                   "twinfeed-qm depth: option --purge does not apply",
                   "depth QUEUE"}),
@@ -262,7 +268,7 @@ TEST_F(TwinfeedQmTest, EachCommandHasItsHelp)
 {
     const QByteArray all = run({"--help"}).out;
     for (const char* command : {"define", "alter", "delete", "list", "depth", "put", "browse",
-                                "get", "clear", "qmgr", "stop", "start"}) {
+                                "get", "copy", "move", "clear", "qmgr", "stop", "start"}) {
         Outcome help = run({command, "--help"});
         EXPECT_EQ(help.exitCode, 0) << command;
         const QByteArray usage = help.out.split('\n').value(0);
@@ -606,6 +612,8 @@ TEST_F(TwinfeedQmTest, EveryCommandRefusesAQueueNameLongerThan48Characters)
         {"browse", name49},
         {"get", name49},
         {"clear", name49},
+        {"copy", name49, name48},
+        {"move", name48, name49},
     };
     for (const QStringList& command : commands) {
         Outcome result = run(command);
