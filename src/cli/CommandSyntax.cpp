@@ -102,6 +102,24 @@ const std::vector<CommandSyntax>& table()
          2,
          {"count", "all", "msg-id", "correl-id"},
          2},
+        {"dump",
+         "dump QUEUE FILE [--count N] [--remove]",
+         "Writes the messages (all, or the first N) with their whole descriptors and data to a\n"
+         "text file of twinfeed-qm's dump format (see twinfeed-qm(1)); --remove removes them once\n"
+         "the file is written, in one unit of work. Prints how many.",
+         2,
+         2,
+         {"count", "remove"}},
+        {"load",
+         "load QUEUE FILE [--keep-context]",
+         "Puts the messages of a dump file back, field for field and byte for byte, in one unit\n"
+         "of work: all, or none when the file is not a dump of this format's version or a record\n"
+         "is damaged (its line said). --keep-context keeps the context fields of the file\n"
+         "(UserIdentifier, PutApplName, PutDate, PutTime ...), else they are the loader's.\n"
+         "Prints how many.",
+         2,
+         2,
+         {"keep-context"}},
         {"clear", "clear QUEUE", "Removes every message and prints how many.", 1, 1, {}},
         {"qmgr",
          "qmgr [--max-uncommitted-msgs N]",
@@ -171,7 +189,8 @@ const std::set<std::string>& CommandSyntax::valueOptions()
 const std::set<std::string>& CommandSyntax::flags()
 {
     static const std::set<std::string> options = {
-        "purge", "all", "raw", "help", "replace", "if-missing", "describe", "hex", "json", "lines"};
+        "purge",    "all", "raw",  "help",  "replace", "if-missing",
+        "describe", "hex", "json", "lines", "remove",  "keep-context"};
     return options;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandSyntax.h"
+#include "cli/DumpFormat.h"
 #include "cli/MessageText.h"
 #include "cli/QueueConnection.h"
 #include "mq/Mqi.h"
@@ -16,6 +17,9 @@
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/QueueManager.h"
 #include "qmgr/StorePath.h"
+
+#include <QSaveFile>
+#include <QString>
 
 #include <cerrno>
 #include <cstdio>
@@ -103,8 +107,9 @@ std::string heldText(const qmgr::QueueInfo& queue)
            std::to_string(queue.uncommittedGets);
 }
 
-// The store must be there for a command that only reads (list, depth, browse, qmgr without an
-// option): the queue manager would make one. Called once its arguments are known to be right.
+// The store must be there for a command that only reads (list, depth, browse, dump without
+// --remove, qmgr without an option): the queue manager would make one. Called once its arguments
+// are known to be right.
 void requireStore()
 {
     const std::string path = qmgr::resolveStorePath();
@@ -397,6 +402,78 @@ long long copyOrMove(const cli::CommandLine& line, bool moving)
     return done;
 }
 
+// The whole file, or Failed with why.
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    // Not a usage error: the command was right, the file is not there for it.
+    if (!in)
+        throw Failed{"cannot read " + path + ": " + std::strerror(errno)};
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw Failed{"cannot read " + path + ": " + std::strerror(errno)};
+    return bytes;
+}
+
+// Writes the messages of the queue to the dump file (whole, or not at all: QSaveFile); with
+// --remove they are got in a unit of work committed once the file is, so that a kill leaves each
+// message on the queue, in the file, or both, never in neither. The number dumped.
+long long dump(const cli::CommandLine& line)
+{
+    const bool removing = line.has("remove");
+    const long long count = line.number("count", 1, INT32_MAX, -1);
+    const std::string& queue = queueName(line);
+    const std::string& path = line.arguments()[1];
+    if (!removing)
+        requireStore();
+    cli::QueueConnection connection;
+    const MQHOBJ hobj = connection.open(queue, removing ? MQOO_INPUT_AS_Q_DEF : MQOO_BROWSE);
+    std::string text = cli::dumpFormat::header(queue);
+    MQMD md;
+    std::string data;
+    long long dumped = 0;
+    while (dumped != count) {
+        md = MQMD_DEFAULT;
+        if (!connection.get(hobj, removing ? MQGMO_SYNCPOINT : MQGMO_BROWSE_NEXT, 0, md, data))
+            break;
+        text += cli::dumpFormat::record(md, data, ++dumped);
+    }
+    text += cli::dumpFormat::trailer(dumped);
+    QSaveFile file(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) < 0 ||
+        !file.commit())
+        throw Failed{"cannot write " + path + ": " + file.errorString().toStdString()};
+    if (removing)
+        connection.commit();
+    return dumped;
+}
+
+// Puts the messages of a dump file in one unit of work: every one or, when the file is not a
+// dump of this version or a record is damaged, none. The number loaded.
+long long load(const cli::CommandLine& line)
+{
+    const std::string& queue = queueName(line);
+    const std::string& path = line.arguments()[1];
+    std::vector<cli::dumpFormat::Message> messages;
+    try {
+        messages = cli::dumpFormat::parse(readFile(path));
+    } catch (const cli::dumpFormat::Damaged& damaged) {
+        throw Failed{path + ":" + std::to_string(damaged.line) + ": " + damaged.what +
+                     "; nothing loaded"};
+    }
+    // Else the queue manager gives each message this program's context, as to any put.
+    const bool keepContext = line.has("keep-context");
+    cli::QueueConnection connection;
+    const MQHOBJ hobj =
+        connection.open(queue, MQOO_OUTPUT | (keepContext ? MQOO_SET_ALL_CONTEXT : 0));
+    for (cli::dumpFormat::Message& message : messages)
+        connection.put(hobj, message.md,
+                       MQPMO_SYNCPOINT | (keepContext ? MQPMO_SET_ALL_CONTEXT : MQPMO_NONE),
+                       message.data);
+    connection.commit();
+    return static_cast<long long>(messages.size());
+}
+
 // The exit code.
 int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
 {
@@ -443,6 +520,10 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
     } else if (command == "copy" || command == "move") {
         const long long done = copyOrMove(line, command == "move");
         writeLine(std::to_string(done));
+    } else if (command == "dump") {
+        writeLine(std::to_string(dump(line)));
+    } else if (command == "load") {
+        writeLine(std::to_string(load(line)));
     } else if (command == "clear") {
         std::int64_t removed = 0;
         require(admin.clearQueue(queueName(line), removed));

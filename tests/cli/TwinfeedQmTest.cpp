@@ -267,8 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TwinfeedQmTest, EachCommandHasItsHelp)
 {
     const QByteArray all = run({"--help"}).out;
-    for (const char* command : {"define", "alter", "delete", "list", "depth", "put", "browse",
-                                "get", "copy", "move", "clear", "qmgr", "stop", "start"}) {
+    for (const char* command :
+         {"define", "alter", "delete", "list", "depth", "put", "browse", "get", "copy", "move",
+          "dump", "load", "clear", "qmgr", "stop", "start"}) {
         Outcome help = run({command, "--help"});
         EXPECT_EQ(help.exitCode, 0) << command;
         const QByteArray usage = help.out.split('\n').value(0);
@@ -319,11 +320,11 @@ TEST_F(TwinfeedQmTest, GetExitsWithThreeWhenNoMessageCame)
 TEST_F(TwinfeedQmTest, ReadingCommandsMakeNoStore)
 {
     const QString store = m_dir.filePath("qmgr.db");
-    for (const QStringList& command :
-         QList<QStringList>{{"list"}, {"depth", "Q"}, {"browse", "Q"}, {"qmgr"}}) {
+    for (const QStringList& command : QList<QStringList>{
+             {"list"}, {"depth", "Q"}, {"browse", "Q"}, {"dump", "Q", "q.dump"}, {"qmgr"}}) {
         Outcome result = run(command);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "twinfeed-qm " + command.join(' ').toUtf8() +
+        EXPECT_EQ(result.err, "twinfeed-qm " + command.mid(0, 2).join(' ').toUtf8() +
                                   ": there is no store at " + store.toLocal8Bit() + "\n");
         EXPECT_TRUE(QDir(m_dir.path()).isEmpty()) << command.join(' ').toStdString();
     }
