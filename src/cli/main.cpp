@@ -518,8 +518,7 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
         if (browseOrGet(line, false) == 0)
             return 3;
     } else if (command == "copy" || command == "move") {
-        const long long done = copyOrMove(line, command == "move");
-        writeLine(std::to_string(done));
+        writeLine(std::to_string(copyOrMove(line, command == "move")));
     } else if (command == "dump") {
         writeLine(std::to_string(dump(line)));
     } else if (command == "load") {
