@@ -5,7 +5,9 @@
 
 #include "FuzzCheck.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandSyntax.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,9 +16,8 @@
 namespace {
 
 // Options of both kinds, as twinfeed-qm has them.
-const std::set<std::string> kValueOptions = {"store",     "count", "wait",
-                                             "max-depth", "file",  "max-uncommitted-msgs"};
-const std::set<std::string> kFlags = {"all", "raw", "purge", "help"};
+const std::set<std::string>& kValueOptions = cli::CommandSyntax::valueOptions();
+const std::set<std::string>& kFlags = cli::CommandSyntax::flags();
 
 std::optional<cli::CommandLine> parse(std::vector<std::string> arguments)
 {
@@ -28,6 +29,9 @@ std::optional<cli::CommandLine> parse(std::vector<std::string> arguments)
         return cli::CommandLine(int(argv.size() - 1), argv.data(), kValueOptions, kFlags);
     } catch (const cli::UsageError& error) {
         FUZZ_CHECK(!error.message.empty());
+        // Named by its command once one is there: one of the arguments.
+        FUZZ_CHECK(error.command.empty() || std::find(arguments.begin() + 1, arguments.end(),
+                                                      error.command) != arguments.end());
         return std::nullopt;
     }
 }

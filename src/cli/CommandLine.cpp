@@ -8,6 +8,8 @@ namespace cli {
 CommandLine::CommandLine(int argc, char** argv, const std::set<std::string>& valueOptions,
                          const std::set<std::string>& flags)
 {
+    // The first mistake is reported, once the command is known, so that its error can name it.
+    std::optional<std::string> mistake;
     bool positionalOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -30,17 +32,22 @@ CommandLine::CommandLine(int argc, char** argv, const std::set<std::string>& val
         }
         if (valueOptions.count(name)) {
             if (!value) {
-                if (++i == argc)
-                    throw UsageError{"option --" + name + " needs a value"};
+                if (++i == argc) {
+                    mistake = mistake.value_or("option --" + name + " needs a value");
+                    break;
+                }
                 value = argv[i];
             }
         } else if (!flags.count(name) || value) {
-            throw UsageError{"unknown option " + argument};
+            mistake = mistake.value_or("unknown option " + argument);
+            continue;
         }
         m_options[name] = value.value_or("");
     }
     if (m_command.empty())
-        throw UsageError{"no command given"};
+        throw UsageError{{}, mistake.value_or("no command given")};
+    if (mistake)
+        throw UsageError{m_command, *mistake};
 }
 
 std::optional<std::string> CommandLine::value(const std::string& option) const
@@ -59,8 +66,8 @@ long long CommandLine::number(const std::string& option, long long minimum, long
     auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), result);
     if (error != std::errc() || end != text->data() + text->size() || result < minimum ||
         result > maximum)
-        throw UsageError{"--" + option + " needs a number from " + std::to_string(minimum) +
-                         " to " + std::to_string(maximum)};
+        throw UsageError{m_command, "--" + option + " needs a number from " +
+                                        std::to_string(minimum) + " to " + std::to_string(maximum)};
     return result;
 }
 
@@ -68,12 +75,12 @@ void CommandLine::expect(std::size_t minimum, std::size_t maximum,
                          const std::set<std::string>& allowed) const
 {
     if (m_arguments.size() < minimum)
-        throw UsageError{m_command + ": missing argument"};
+        throw UsageError{m_command, "missing argument"};
     if (m_arguments.size() > maximum)
-        throw UsageError{m_command + ": unexpected argument " + m_arguments[maximum]};
+        throw UsageError{m_command, "unexpected argument " + m_arguments[maximum]};
     for (const auto& [name, value] : m_options) {
-        if (name != "store" && !allowed.count(name))
-            throw UsageError{m_command + ": option --" + name + " does not apply"};
+        if (name != "store" && name != "help" && !allowed.count(name))
+            throw UsageError{m_command, "option --" + name + " does not apply"};
     }
 }
 

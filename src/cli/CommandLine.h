@@ -27,7 +27,7 @@ public:
                      long long fallback) const;
 
     // Throws UsageError unless the command has between minimum and maximum positional arguments
-    // and no option outside allowed ("store" is always allowed).
+    // and no option outside allowed ("store" and "help" are always allowed).
     void expect(std::size_t minimum, std::size_t maximum,
                 const std::set<std::string>& allowed = {}) const;
 
@@ -37,7 +37,9 @@ private:
     std::map<std::string, std::string> m_options;
 };
 
+// A mistake in the arguments of the command named (empty when no command could be told).
 struct UsageError {
+    std::string command;
     std::string message;
 };
 

@@ -54,7 +54,7 @@ public:
 
     mq::MQLONG defineQueue(const std::string& name, const QueueAttributes& attributes = {});
     mq::MQLONG alterQueue(const std::string& name, const QueueAttributes& attributes);
-    // Refused with MQRC_OBJECT_IN_USE while the queue holds messages, unless purge is set, and
+    // Refused with MQRC_Q_NOT_EMPTY while the queue holds messages, unless purge is set, and
     // while units of work hold messages of it.
     mq::MQLONG deleteQueue(const std::string& name, bool purge);
     mq::MQLONG queueInfo(const std::string& name, QueueInfo& info);

@@ -129,8 +129,9 @@ MQLONG StoreQueues::remove(std::string_view name, bool purge)
         if (!info)
             return MQRC_UNKNOWN_OBJECT_NAME;
         countHeld(id, *info);
+        // Messages that units of work hold cannot be purged: their owners still decide on them.
         if ((info->depth > 0 && !purge) || info->uncommittedPuts > 0 || info->uncommittedGets > 0)
-            return MQRC_OBJECT_IN_USE;
+            return MQRC_Q_NOT_EMPTY;
         m_messages.removeAll(id);
         m_deleteQueue.use(id).run();
         return MQRC_NONE;

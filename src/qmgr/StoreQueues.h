@@ -32,7 +32,7 @@ public:
 
     mq::MQLONG define(std::string_view name, const QueueAttributes& attributes);
     mq::MQLONG alter(std::string_view name, const QueueAttributes& attributes);
-    // MQRC_OBJECT_IN_USE while the queue holds messages, unless purge is set, and while units of
+    // MQRC_Q_NOT_EMPTY while the queue holds messages, unless purge is set, and while units of
     // work hold messages of it.
     mq::MQLONG remove(std::string_view name, bool purge);
     // Removes every message; the number removed goes to `removed`. MQRC_OBJECT_IN_USE while

@@ -169,7 +169,8 @@ TEST_F(InstallTest, PutsEverythingInPlaceAndTheInstalledProgramsRun)
           TWINFEED_MODULE_DIR "/libtwinfeed_mqi.so.1", TWINFEED_MODULE_DIR "/mqi/libmqm_r.so",
           TWINFEED_MODULE_DIR "/mqi/libmqm.so", "share/applications/twinfeed.desktop",
           "share/icons/hicolor/scalable/apps/twinfeed.svg", "share/man/man1/twinfeed.1.gz",
-          "share/man/man1/twinfeed-qm.1.gz", "share/doc/twinfeed/copyright",
+          "share/man/man1/twinfeed-qm.1.gz", "share/bash-completion/completions/twinfeed-qm",
+          "share/doc/twinfeed/copyright",
           "lib/systemd/user/twinfeed.service"})
         EXPECT_TRUE(QFile::exists(prefix + "/" + file)) << file;
 

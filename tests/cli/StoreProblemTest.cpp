@@ -20,7 +20,11 @@
 namespace {
 
 const QString kProgram = TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm";
-const QByteArray kNotAvailable = "MQRC_Q_MGR_NOT_AVAILABLE (2059): ";
+// The start of the error of the command (with its queue) when the store cannot be opened.
+QByteArray notAvailable(const QByteArray& command)
+{
+    return "twinfeed-qm " + command + ": MQRC_Q_MGR_NOT_AVAILABLE (2059): ";
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -111,13 +115,13 @@ TEST_P(StoreProblemCaseTest, SaysWhyAfterTheReasonAndMakesNothing)
     if (problem.byEnvironment) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TWINFEED_QM_STORE", store);
-        outcome = runProgram(kProgram, {"list"}, environment);
+        outcome = runProgram(kProgram, {"define", "Q"}, environment);
     } else {
-        outcome = run(store, {"list"});
+        outcome = run(store, {"define", "Q"});
     }
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err,
-              kNotAvailable + QByteArray(problem.cause).replace("{}", store.toUtf8()) + "\n");
+    EXPECT_EQ(outcome.err, notAvailable("define Q") +
+                               QByteArray(problem.cause).replace("{}", store.toUtf8()) + "\n");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
@@ -170,7 +174,8 @@ TEST_F(OtherUserTest, AReadOnlyStoreIsRefusedAndUsableOnceItsModeIsMended)
     for (int attempt = 0; attempt < 2; ++attempt) {
         Outcome refused = runAsUser(store, {"get", "Q"});
         EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_EQ(refused.err, kNotAvailable + "the store " + store.toUtf8() + " is read-only\n");
+        EXPECT_EQ(refused.err,
+                  notAvailable("get Q") + "the store " + store.toUtf8() + " is read-only\n");
     }
     for (const char* suffix : {"-wal", "-shm"})
         EXPECT_FALSE(QFile::exists(store + suffix)) << suffix;
@@ -191,7 +196,7 @@ TEST_F(OtherUserTest, ASideFileLeftReadOnlyIsNamed)
                                                           QFile::ReadOther)); // 0444
     Outcome refused = runAsUser(store, {"list"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, kNotAvailable + "the side file " + store.toUtf8() +
+    EXPECT_EQ(refused.err, notAvailable("list") + "the side file " + store.toUtf8() +
                                "-shm of the store is read-only\n");
 }
 
@@ -202,10 +207,10 @@ TEST_F(OtherUserTest, AStoreInAReadOnlyFolderIsRefused)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
                                                   QFile::ReadOther | QFile::ExeOther)); // 0505
-    Outcome refused = runAsUser(store, {"list"});
+    Outcome refused = runAsUser(store, {"define", "Q"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err,
-              kNotAvailable + "the folder of the store " + store.toUtf8() + " is read-only\n");
+    EXPECT_EQ(refused.err, notAvailable("define Q") + "the folder of the store " + store.toUtf8() +
+                               " is read-only\n");
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
@@ -254,7 +259,7 @@ TEST_P(PlantedFileTest, TheStoreIsRefusedAndTheFileLeftAsItIs)
     const QString store = path("qmgr.db");
     Outcome refused = run(store, {"define", "Q"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, kNotAvailable + "the store " + store.toUtf8() +
+    EXPECT_EQ(refused.err, notAvailable("define Q") + "the store " + store.toUtf8() +
                                " cannot be opened: its lock file " + store.toUtf8() +
                                "-input-locks " + planted.cause + "\n");
     QFile kept(path(planted.kept));
@@ -288,8 +293,8 @@ TEST_F(StoreProblemTest, AStoreOnAFullFileSystemSaysSo)
 
     Outcome refused = run(store, {"list"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err,
-              kNotAvailable + "no space left on device for the store " + store.toUtf8() + "\n");
+    EXPECT_EQ(refused.err, notAvailable("list") + "no space left on device for the store " +
+                               store.toUtf8() + "\n");
 
     QFile::remove(mount + "/filler");
     Outcome after = run(store, {"get", "Q"});

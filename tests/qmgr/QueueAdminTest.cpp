@@ -47,7 +47,7 @@ TEST_F(QueueAdminTest, RefusesWhatCannotBeDone)
 TEST_F(QueueAdminTest, ClearsAndDeletesQueues)
 {
     putAll("Q", {"a", "b", "c"});
-    EXPECT_EQ(m_admin.deleteQueue("Q", false), MQRC_OBJECT_IN_USE);
+    EXPECT_EQ(m_admin.deleteQueue("Q", false), MQRC_Q_NOT_EMPTY);
     std::int64_t removed = 0;
     EXPECT_EQ(m_admin.clearQueue("Q", removed), MQRC_NONE);
     EXPECT_EQ(removed, 3);
@@ -59,6 +59,20 @@ TEST_F(QueueAdminTest, ClearsAndDeletesQueues)
     EXPECT_EQ(m_admin.queueInfo("Q", info), MQRC_UNKNOWN_OBJECT_NAME);
     MQHOBJ hobj = 0;
     EXPECT_EQ(open(connected(), "Q", MQOO_OUTPUT, hobj), failed(MQRC_UNKNOWN_OBJECT_NAME));
+}
+
+// A message a unit of work has got is not the queue's to purge: its owner may still back it out.
+TEST_F(QueueAdminTest, AQueueWhoseMessagesAUnitOfWorkHoldsIsNotEmpty)
+{
+    putAll("Q", {"held"});
+    MQHCONN hconn = connected();
+    MQHOBJ in = opened(hconn, "Q", MQOO_INPUT_SHARED);
+    std::string data;
+    ASSERT_EQ(get(hconn, in, MQGMO_SYNCPOINT, data), ok);
+    EXPECT_EQ(m_admin.deleteQueue("Q", true), MQRC_Q_NOT_EMPTY);
+    ASSERT_EQ(commit(hconn), ok);
+    EXPECT_EQ(disconnect(hconn), ok);
+    EXPECT_EQ(m_admin.deleteQueue("Q", false), MQRC_NONE);
 }
 
 TEST_F(QueueAdminTest, TheDefaultStoreIsMadeOnFirstUseAndPrivateToItsOwner)

@@ -149,7 +149,7 @@ TEST_P(StoreFileTest, ItsConnectionsBreakAndTheNextMqconnOpensTheFileAtThePath)
     if (!replaced) { // not made anew in its place: a store there again is another process's
         MQHCONN refused = 0;
         EXPECT_EQ(connect(refused), failed(MQRC_Q_MGR_NOT_AVAILABLE));
-        administer({"list"});
+        administer({"define", "OTHER"});
     }
     hconn = connected();
     MQHOBJ hobj = 0;

@@ -112,7 +112,8 @@ TEST_F(WriteProblemTest, AWriterKeptWaitingByAStoppedProcessSaysWhichOne)
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_EQ(tool.readAllStandardError(),
-              "MQRC_RESOURCE_PROBLEM (2102): the store is locked by process " + pid + "\n");
+              "twinfeed-qm put Q: MQRC_RESOURCE_PROBLEM (2102): the store is locked by process " +
+                  pid + "\n");
     EXPECT_EQ(putter.errors(), "TIME TWINFEED queue manager: the store is locked by process " +
                                    pid.toStdString() + "\n");
 

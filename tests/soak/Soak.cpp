@@ -221,7 +221,8 @@ private:
         while (!tool.waitForFinished(100))
             output += tool.readAllStandardOutput();
         output += tool.readAllStandardOutput();
-        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        const bool nothingToGet = arguments.value(0) == "get" && tool.exitCode() == 3;
+        if (tool.exitStatus() != QProcess::NormalExit || (tool.exitCode() != 0 && !nothingToGet))
             throw Failure("twinfeed-qm " + arguments.join(' ').toStdString() +
                           " failed: " + tool.readAllStandardError().toStdString());
         return output;

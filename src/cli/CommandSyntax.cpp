@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/CommandSyntax.h"
+
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+const std::string kAttributes =
+    "[--max-depth N] [--max-msg-length N] [--put enabled|inhibited]\n"
+    "    [--get enabled|inhibited] [--priority N] [--persistence yes|no]";
+const std::set<std::string> kAttributeOptions = {"max-depth", "max-msg-length", "put",
+                                                 "get",       "priority",       "persistence"};
+
+std::set<std::string> with(std::set<std::string> options, const std::set<std::string>& more)
+{
+    options.insert(more.begin(), more.end());
+    return options;
+}
+
+const std::vector<CommandSyntax>& table()
+{
+    static const std::vector<CommandSyntax> commands = {
+        {"define", "define QUEUE " + kAttributes + " [--replace | --if-missing]",
+         "Defines a local queue (defaults: 5000, 4194304, enabled, enabled, 0, no). Of a queue\n"
+         "that exists: --replace gives it the attributes named and the defaults for the rest,\n"
+         "--if-missing leaves it as it is and succeeds, else MQRC_OBJECT_ALREADY_EXISTS (2100).",
+         1, 1, with(kAttributeOptions, {"replace", "if-missing"})},
+        {"alter", "alter QUEUE " + kAttributes,
+         "Changes the attributes named; the others stay as they are.", 1, 1, kAttributeOptions},
+        {"delete",
+         "delete QUEUE [--purge]",
+         "Deletes the queue; while it holds messages MQRC_Q_NOT_EMPTY (2055), unless --purge\n"
+         "removes them first (never those units of work hold).",
+         1,
+         1,
+         {"purge"}},
+        {"list",
+         "list [PATTERN] [--json]",
+         "One line per queue: name, depth (available A uncommitted-puts P uncommitted-gets G)\n"
+         "and attributes. PATTERN names a queue, or with a trailing * every queue whose name\n"
+         "begins so (quote it for the shell); --json one JSON object a queue.",
+         0,
+         1,
+         {"json"},
+         0},
+        {"depth",
+         "depth QUEUE",
+         "The depth; while units of work hold messages of the queue, followed by\n"
+         "available A uncommitted-puts P uncommitted-gets G.",
+         1,
+         1,
+         {}},
+        {"put",
+         "put QUEUE [TEXT ...] [--file F [--lines]] [--msg-id ID] [--correl-id ID]\n"
+         "    [--priority N] [--persistence yes|no] [--format NAME] [--msg-type TYPE]\n"
+         "    [--reply-to-q Q] [--reply-to-qmgr QMGR] [--expiry TENTHS]",
+         "Each TEXT is one message; without TEXT each line of standard input; --file the file's\n"
+         "bytes as one message, with --lines each of its lines. The descriptor: --msg-id and\n"
+         "--correl-id 48 hex digits or a text of at most 24 bytes (else made by the queue\n"
+         "manager, and none), --priority 0 to 9 and --persistence (else the queue's), --format\n"
+         "(else MQSTR), --msg-type datagram, request, reply, report or a number (else datagram),\n"
+         "--reply-to-q, --reply-to-qmgr, --expiry in tenths of a second (else unlimited).",
+         1,
+         SIZE_MAX,
+         {"file", "lines", "msg-id", "correl-id", "priority", "persistence", "format", "msg-type",
+          "reply-to-q", "reply-to-qmgr", "expiry"}},
+        {"browse",
+         "browse QUEUE [--count N] [--describe] [--hex | --json] [--msg-id HEX] [--correl-id HEX]",
+         "Every available message (or the first N) without removing it: the main descriptor\n"
+         "fields and the data; --describe every descriptor field; --hex the data as offset, hex\n"
+         "bytes and characters; --json one JSON object a message. Data that is not printable\n"
+         "text is shown in hex. --msg-id and --correl-id (48 hex digits) select messages.",
+         1,
+         1,
+         {"count", "describe", "hex", "json", "msg-id", "correl-id"}},
+        {"get",
+         "get QUEUE [--wait MS] [--count N | --all] [--describe] [--hex | --raw | --json]\n"
+         "    [--msg-id HEX] [--correl-id HEX]",
+         "Removes messages (one, N, or all there are) and writes their data, each followed by a\n"
+         "line feed; --raw the bytes alone (in hex to a terminal), and --describe, --hex, --json,\n"
+         "--msg-id and --correl-id as for browse. --wait waits up to MS milliseconds for each.\n"
+         "Exit status 3 when no message came.",
+         1,
+         1,
+         {"wait", "count", "all", "raw", "describe", "hex", "json", "msg-id", "correl-id"}},
+        {"copy",
+         "copy FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]",
+         "Copies the messages of FROM (all, or the first N) to TO, each with its descriptor and\n"
+         "data as they are, MsgId included, in one unit of work: all or none. Prints how many.",
+         2,
+         2,
+         {"count", "all", "msg-id", "correl-id"},
+         2},
+        {"move",
+         "move FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]",
+         "Moves them as copy copies them: each removed from FROM in the unit of work that puts it\n"
+         "to TO, so that whatever ends the command, every message is in one queue. Prints how\n"
+         "many.",
+         2,
+         2,
+         {"count", "all", "msg-id", "correl-id"},
+         2},
+        {"dump",
+         "dump QUEUE FILE [--count N] [--remove]",
+         "Writes the messages (all, or the first N) with their whole descriptors and data to a\n"
+         "text file of twinfeed-qm's dump format (see twinfeed-qm(1)); --remove removes them once\n"
+         "the file is written, in one unit of work. Prints how many.",
+         2,
+         2,
+         {"count", "remove"}},
+        {"load",
+         "load QUEUE FILE [--keep-context]",
+         "Puts the messages of a dump file back, field for field and byte for byte, in one unit\n"
+         "of work: all, or none when the file is not a dump of this format's version or a record\n"
+         "is damaged (its line said). --keep-context keeps the context fields of the file\n"
+         "(UserIdentifier, PutApplName, PutDate, PutTime ...), else they are the loader's.\n"
+         "Prints how many.",
+         2,
+         2,
+         {"keep-context"}},
+        {"clear", "clear QUEUE", "Removes every message and prints how many.", 1, 1, {}},
+        {"qmgr",
+         "qmgr [--max-uncommitted-msgs N]",
+         "The queue manager's state and MaxUncommittedMsgs (default 10000), the most messages one\n"
+         "unit of work may hold; --max-uncommitted-msgs sets it first.",
+         0,
+         0,
+         {"max-uncommitted-msgs"}},
+        {"stop",
+         "stop",
+         "Takes the queue manager down: MQCONN gives 2059, open connections 2009, open units of\n"
+         "work are backed out.",
+         0,
+         0,
+         {}},
+        {"start", "start", "Takes the queue manager up again.", 0, 0, {}},
+    };
+    return commands;
+}
+
+} // namespace
+
+const CommandSyntax* CommandSyntax::find(const std::string& name)
+{
+    for (const CommandSyntax& command : table())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+std::string CommandSyntax::programUsage()
+{
+    std::string text = "usage: twinfeed-qm COMMAND [ARGUMENTS] [--store PATH]\n"
+                       "       twinfeed-qm [COMMAND] --help | --version\n\n";
+    for (const CommandSyntax& command : table())
+        text += "  " + command.usage + "\n";
+    text +=
+        "\n--store PATH names the store (default: TWINFEED_QM_STORE, else the per-user store).\n"
+        "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage\n"
+        "error, 3 nothing to get.\n";
+    return text;
+}
+
+const std::set<std::string>& CommandSyntax::valueOptions()
+{
+    static const std::set<std::string> options = {"store",
+                                                  "max-depth",
+                                                  "max-msg-length",
+                                                  "put",
+                                                  "get",
+                                                  "priority",
+                                                  "persistence",
+                                                  "file",
+                                                  "wait",
+                                                  "count",
+                                                  "max-uncommitted-msgs",
+                                                  "msg-id",
+                                                  "correl-id",
+                                                  "format",
+                                                  "msg-type",
+                                                  "reply-to-q",
+                                                  "reply-to-qmgr",
+                                                  "expiry"};
+    return options;
+}
+
+const std::set<std::string>& CommandSyntax::flags()
+{
+    static const std::set<std::string> options = {
+        "purge",    "all", "raw",  "help",  "replace", "if-missing",
+        "describe", "hex", "json", "lines", "remove",  "keep-context"};
+    return options;
+}
+
+} // namespace cli

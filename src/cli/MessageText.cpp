@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/MessageText.h"
+
+#include "qmgr/QueueAdmin.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace mq;
+
+namespace cli::messageText {
+
+namespace {
+
+template <std::size_t N> std::string text(const MQCHAR (&field)[N])
+{
+    return std::string(field, N);
+}
+
+bool validUtf8(const std::string& data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(QByteArrayView(data.data(), qsizetype(data.size())));
+    return !decoder.hasError();
+}
+
+// Single-byte text: each byte one character, as CodedCharSetId 819 has it.
+template <std::size_t N> QString latin1(const MQCHAR (&field)[N])
+{
+    return QString::fromLatin1(field, N);
+}
+
+} // namespace
+
+std::string hex(const void* bytes, std::size_t size)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    std::string result;
+    result.reserve(2 * size);
+    for (std::size_t i = 0; i < size; ++i) {
+        result.push_back(digits[data[i] >> 4]);
+        result.push_back(digits[data[i] & 0xf]);
+    }
+    return result;
+}
+
+std::optional<std::string> fromHex(const std::string& text)
+{
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+bool printable(const std::string& data)
+{
+    bool c1 = false;
+    for (unsigned char byte : data) {
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f)
+            return false;
+        c1 = c1 || (byte >= 0x80 && byte <= 0x9f);
+    }
+    return !c1 || validUtf8(data);
+}
+
+std::string summary(const MQMD& md, std::size_t length)
+{
+    return "MsgId: " + hex(md.MsgId, sizeof md.MsgId) + "\nFormat: " + text(md.Format) +
+           "\nPriority: " + std::to_string(md.Priority) +
+           "\nPersistence: " + std::to_string(md.Persistence) +
+           "\nCodedCharSetId: " + std::to_string(md.CodedCharSetId) +
+           "\nBackoutCount: " + std::to_string(md.BackoutCount) +
+           "\nUserIdentifier: " + text(md.UserIdentifier) +
+           "\nPutApplName: " + text(md.PutApplName) + "\nPutDate: " + text(md.PutDate) +
+           "\nPutTime: " + text(md.PutTime) + "\nLength: " + std::to_string(length) + "\n";
+}
+
+std::string description(const MQMD& md, std::size_t length)
+{
+    auto number = [](MQLONG value) { return std::to_string(value); };
+    return "MsgId: " + hex(md.MsgId, sizeof md.MsgId) +
+           "\nCorrelId: " + hex(md.CorrelId, sizeof md.CorrelId) +
+           "\nMsgType: " + number(md.MsgType) + "\nPriority: " + number(md.Priority) +
+           "\nPersistence: " + number(md.Persistence) + "\nExpiry: " + number(md.Expiry) +
+           "\nReport: " + number(md.Report) + "\nFeedback: " + number(md.Feedback) +
+           "\nFormat: " + text(md.Format) + "\nEncoding: " + number(md.Encoding) +
+           "\nCodedCharSetId: " + number(md.CodedCharSetId) + "\nReplyToQ: " + text(md.ReplyToQ) +
+           "\nReplyToQMgr: " + text(md.ReplyToQMgr) +
+           "\nUserIdentifier: " + text(md.UserIdentifier) +
+           "\nAccountingToken: " + hex(md.AccountingToken, sizeof md.AccountingToken) +
+           "\nApplIdentityData: " + text(md.ApplIdentityData) +
+           "\nPutApplType: " + number(md.PutApplType) + "\nPutApplName: " + text(md.PutApplName) +
+           "\nPutDate: " + text(md.PutDate) + "\nPutTime: " + text(md.PutTime) +
+           "\nApplOriginData: " + text(md.ApplOriginData) +
+           "\nBackoutCount: " + number(md.BackoutCount) + "\nLength: " + std::to_string(length) +
+           "\n";
+}
+
+std::string hexDump(const std::string& data)
+{
+    std::string dump;
+    for (std::size_t offset = 0; offset < data.size(); offset += 16) {
+        const std::size_t count = std::min<std::size_t>(16, data.size() - offset);
+        char line[24];
+        std::snprintf(line, sizeof line, "%08llX ", static_cast<unsigned long long>(offset));
+        std::string text = line;
+        std::string characters;
+        for (std::size_t i = 0; i < 16; ++i) {
+            text += i == 8 ? "  " : " ";
+            if (i < count) {
+                const unsigned char byte = static_cast<unsigned char>(data[offset + i]);
+                text += hex(&byte, 1);
+                characters.push_back(byte >= 0x20 && byte < 0x7f ? char(byte) : '.');
+            } else {
+                text += "  ";
+            }
+        }
+        dump += text + "  |" + characters + "|\n";
+    }
+    return dump;
+}
+
+std::string json(const MQMD& md, const std::string& data)
+{
+    QJsonObject object{
+        {"MsgId", QString::fromStdString(hex(md.MsgId, sizeof md.MsgId))},
+        {"CorrelId", QString::fromStdString(hex(md.CorrelId, sizeof md.CorrelId))},
+        {"MsgType", md.MsgType},
+        {"Priority", md.Priority},
+        {"Persistence", md.Persistence},
+        {"Expiry", md.Expiry},
+        {"Report", md.Report},
+        {"Feedback", md.Feedback},
+        {"Format", latin1(md.Format)},
+        {"Encoding", md.Encoding},
+        {"CodedCharSetId", md.CodedCharSetId},
+        {"ReplyToQ", latin1(md.ReplyToQ)},
+        {"ReplyToQMgr", latin1(md.ReplyToQMgr)},
+        {"UserIdentifier", latin1(md.UserIdentifier)},
+        {"AccountingToken",
+         QString::fromStdString(hex(md.AccountingToken, sizeof md.AccountingToken))},
+        {"ApplIdentityData", latin1(md.ApplIdentityData)},
+        {"PutApplType", md.PutApplType},
+        {"PutApplName", latin1(md.PutApplName)},
+        {"PutDate", latin1(md.PutDate)},
+        {"PutTime", latin1(md.PutTime)},
+        {"ApplOriginData", latin1(md.ApplOriginData)},
+        {"BackoutCount", md.BackoutCount},
+        {"Length", qint64(data.size())},
+    };
+    const QByteArray bytes(data.data(), qsizetype(data.size()));
+    if (validUtf8(data)) {
+        object["DataEncoding"] = "utf-8";
+        object["Data"] = QString::fromUtf8(bytes);
+    } else {
+        object["DataEncoding"] = "base64";
+        object["Data"] = QString::fromLatin1(bytes.toBase64());
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::string queueJson(const qmgr::QueueInfo& queue)
+{
+    const qmgr::QueueAttributes& a = queue.attributes;
+    const QJsonObject object{
+        {"Name", QString::fromLatin1(queue.name.data(), qsizetype(queue.name.size()))},
+        {"CurrentQDepth", qint64(queue.depth)},
+        {"Available", qint64(queue.depth - queue.uncommittedPuts)},
+        {"UncommittedPuts", qint64(queue.uncommittedPuts)},
+        {"UncommittedGets", qint64(queue.uncommittedGets)},
+        {"MaxQDepth", a.maxQDepth},
+        {"MaxMsgLength", a.maxMsgLength},
+        {"InhibitPut", a.inhibitPut == MQQA_PUT_INHIBITED},
+        {"InhibitGet", a.inhibitGet == MQQA_GET_INHIBITED},
+        {"DefPriority", a.defPriority},
+        {"DefPersistence", a.defPersistence == MQPER_PERSISTENT},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+} // namespace cli::messageText
