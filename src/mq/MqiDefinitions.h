@@ -6,6 +6,8 @@
 // byte for byte: a library loaded at run time reads these structures directly. The relay uses the
 // version-1 structures; the later versions serve other MQI programs calling libtwinfeed_mqi.
 
+#include "platform/BuildPlatform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -233,13 +235,8 @@ inline constexpr MQLONG MQOP_RESUME = 0x20000;
 inline constexpr MQLONG MQAT_NO_CONTEXT = 0;
 inline constexpr MQLONG MQAT_UNIX = 6;
 inline constexpr MQLONG MQAT_WINDOWS_NT = 11;
-// The MQI's own constant for the system the program is built for; it stays a constant of these
-// definitions, as in the MQI, rather than a call into the platform library.
-#ifdef _WIN32
-inline constexpr MQLONG MQAT_DEFAULT = MQAT_WINDOWS_NT;
-#else
-inline constexpr MQLONG MQAT_DEFAULT = MQAT_UNIX;
-#endif
+// The MQI's own constant for the system the program is built for.
+inline constexpr MQLONG MQAT_DEFAULT = platform::kBuiltForWindows ? MQAT_WINDOWS_NT : MQAT_UNIX;
 
 inline constexpr MQLONG MQMDS_PRIORITY = 0;
 inline constexpr MQLONG MQMDS_FIFO = 1;
