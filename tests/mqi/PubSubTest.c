@@ -695,12 +695,21 @@ static void runProcesses(void)
     MQHOBJ other = MQHO_NONE, otherSub = 0;
     CHECK(subscribe(hconn, &again, &other, &otherSub) == MQRC_SUBSCRIPTION_IN_USE);
 
+    CHECK(!qm("delete-sub", "ALERTS.DURABLE", NULL, NULL, 0)); /* in use */
+
     char managed[49];
     queueName(hconn, hobj, &managed);
     CHECK(strncmp(managed, "SYSTEM.MANAGED.DURABLE.", 23) == 0 && queueExists(managed));
     closeSubscription(hconn, &hsub, MQCO_REMOVE_SUB);
     CHECK(!queueExists(managed));
     CHECK(qm("list-subs", NULL, NULL, subs, sizeof subs) && subs[0] == '\0');
+
+    /* An operator deletes a durable subscription that no program has open, with its queue. */
+    subscribeManaged(hconn, MQSO_DURABLE, "alerts/#", "ALERTS.LEFT", &hobj, &hsub);
+    queueName(hconn, hobj, &managed);
+    closeSubscription(hconn, &hsub, MQCO_NONE); /* keeps a durable one */
+    CHECK(qm("delete-sub", "ALERTS.LEFT", NULL, NULL, 0));
+    CHECK(!queueExists(managed));
     disconnect(hconn);
 }
 
