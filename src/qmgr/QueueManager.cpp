@@ -15,7 +15,6 @@
 #include "qmgr/StructureVersions.h"
 #include "qmgr/SubscriptionRequest.h"
 #include "qmgr/Subscriptions.h"
-#include "qmgr/TopicString.h"
 #include "qmgr/Transaction.h"
 
 #include <algorithm>
@@ -989,21 +988,11 @@ MQLONG QueueManager::openTopic(Connection& connection, MQHCONN hconn, MQOD* od, 
         return MQRC_OPTION_NOT_VALID_FOR_TYPE; // a topic opens for publishing alone
     if (!isLocalQueueManager(nameIn(od->ObjectQMgrName)))
         return MQRC_UNKNOWN_OBJECT_Q_MGR;
-    MQOD4* od4 = reinterpret_cast<MQOD4*>(od);
-    std::optional<std::string> objectString = std::string();
-    if (od->Version >= MQOD_VERSION_4)
-        objectString = readVariableString(od4->ObjectString, od, MQ_TOPIC_STR_LENGTH);
-    if (!objectString)
-        return MQRC_OBJECT_STRING_ERROR;
     std::string topic;
-    Store& store = *connection.store;
-    if (MQLONG reason = writing(store, [&] {
-            return subscriptionsOf(connection)
-                .resolveTopic(nameIn(od->ObjectName), *objectString, topic);
+    if (MQLONG reason = writing(*connection.store, [&] {
+            return subscriptionsOf(connection).topicToPublish(*od, topic);
         }))
         return reason;
-    if (!isPublishableTopic(topic))
-        return MQRC_TOPIC_STRING_ERROR;
 
     Object object;
     object.hconn = hconn;
@@ -1014,70 +1003,47 @@ MQLONG QueueManager::openTopic(Connection& connection, MQHCONN hconn, MQOD* od, 
     m_objects.emplace(handle, std::move(object));
     *hobj = handle;
     writeOpenOutputs(od, nameIn(od->ObjectName), kName, MQOT_TOPIC);
-    if (od->Version >= MQOD_VERSION_4)
-        writeVariableString(od4->ResObjectString, od, topic);
+    Subscriptions::writeResolvedTopic(*od, topic);
     return MQRC_NONE;
 }
 
 MQLONG QueueManager::publish(Connection& connection, const Object& topic, MQMD stored, MQMD& md,
                              MQPMO& pmo, std::string_view data)
 {
-    const bool syncpoint = pmo.Options & MQPMO_SYNCPOINT;
-    // A retained publication is kept at the put: it would outlive a backout of the unit of work.
-    if (syncpoint && (pmo.Options & MQPMO_RETAIN))
-        return MQRC_OPTIONS_ERROR;
-    if (pmo.Options & MQPMO_SUPPRESS_REPLYTO) {
-        std::memset(stored.ReplyToQ, ' ', sizeof stored.ReplyToQ);
-        std::memset(stored.ReplyToQMgr, ' ', sizeof stored.ReplyToQMgr);
-    }
     Store& store = *connection.store;
-    Subscriptions subscriptions = subscriptionsOf(connection);
-    std::vector<Subscriptions::Copy> copies;
-    MQLONG reason = writing(
-        store, [&] { return subscriptions.copiesOf(topic.topicString, stored, data, copies); });
+    int held = 0;
+    // A copy refused after others were held would leave them to be committed alone.
+    auto inUnitOfWork = [&](const Subscriptions::Copy& copy) {
+        PutRequest request;
+        request.epoch = connection.epoch;
+        request.md = copy.md;
+        request.data = copy.data.data();
+        request.length = static_cast<MQLONG>(copy.data.size());
+        request.held = heldPutsTo(store, copy.queueId);
+        MQLONG reason = putInUnitOfWork(connection, copy.queueId, request);
+        if (succeeded(reason)) {
+            ++held;
+            return reason;
+        }
+        if (held == 0 || reason == MQRC_BACKED_OUT || reason == MQRC_CONNECTION_BROKEN)
+            return reason;
+        endUnitOfWork(connection, Outcome::BackOut);
+        return MQRC_BACKED_OUT;
+    };
+    MQLONG copies = 0;
+    MQLONG reason = writing(store, [&] {
+        return subscriptionsOf(connection)
+            .publish(topic.topicString, stored, data, pmo.Options, inUnitOfWork, copies);
+    });
     if (!succeeded(reason))
         return reason;
-    if (syncpoint) {
-        // Each copy checked first, so that the unit of work takes all of them or none.
-        reason = writing(store, [&] { return subscriptions.checkCopies(copies); });
-        if (!succeeded(reason))
-            return reason;
-        for (const Subscriptions::Copy& copy : copies) {
-            PutRequest request;
-            request.epoch = connection.epoch;
-            request.md = copy.md;
-            request.data = copy.data.data();
-            request.length = static_cast<MQLONG>(copy.data.size());
-            request.held = heldPutsTo(store, copy.queueId);
-            reason = putInUnitOfWork(connection, copy.queueId, request);
-            if (!succeeded(reason)) {
-                // Its other copies must not be committed alone.
-                if (connection.work.open() && reason != MQRC_BACKED_OUT)
-                    endUnitOfWork(connection, Outcome::BackOut);
-                return reason == MQRC_CONNECTION_BROKEN ? reason : MQRC_BACKED_OUT;
-            }
-        }
-    } else {
-        reason = writing(store, [&] { return subscriptions.putCopies(copies); });
-        if (!succeeded(reason))
-            return reason;
-        if (pmo.Options & MQPMO_RETAIN)
-            writing(store, [&] {
-                subscriptions.retain({topic.topicString, stored, std::string(data)});
-                return MQRC_NONE;
-            });
-    }
-    if (!copies.empty())
-        std::memcpy(stored.MsgId, copies.front().md.MsgId, sizeof stored.MsgId);
     returnPutFields(stored, md);
     writePadded(pmo.ResolvedQName, {});
     writePadded(pmo.ResolvedQMgrName, kName);
-    pmo.KnownDestCount = static_cast<MQLONG>(copies.size());
+    pmo.KnownDestCount = copies;
     pmo.UnknownDestCount = 0;
     pmo.InvalidDestCount = 0;
     changed();
-    if (copies.empty() && (pmo.Options & MQPMO_WARN_IF_NO_SUBS_MATCHED))
-        return MQRC_NO_SUBS_MATCHED;
     return reason;
 }
 

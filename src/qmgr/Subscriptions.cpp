@@ -13,9 +13,11 @@
 #include "qmgr/Transaction.h"
 #include "qmgr/UnitOfWork.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace qmgr {
 
@@ -68,6 +70,60 @@ MQLONG Subscriptions::resolveTopic(std::string_view objectName, std::string_view
         return MQRC_UNKNOWN_OBJECT_NAME;
     return topic.size() > static_cast<std::size_t>(MQ_TOPIC_STR_LENGTH) ? MQRC_TOPIC_STRING_ERROR
                                                                         : MQRC_NONE;
+}
+
+MQLONG Subscriptions::topicToPublish(const MQOD& od, std::string& topic)
+{
+    std::optional<std::string> objectString = std::string();
+    if (od.Version >= MQOD_VERSION_4) {
+        const MQOD4& od4 = reinterpret_cast<const MQOD4&>(od);
+        objectString = readVariableString(od4.ObjectString, &od, MQ_TOPIC_STR_LENGTH);
+    }
+    if (!objectString)
+        return MQRC_OBJECT_STRING_ERROR;
+    std::string_view objectName(
+        od.ObjectName, std::find(od.ObjectName, std::end(od.ObjectName), '\0') - od.ObjectName);
+    objectName = objectName.substr(0, objectName.find_last_not_of(' ') + 1);
+    if (MQLONG reason = resolveTopic(objectName, *objectString, topic))
+        return reason;
+    return isPublishableTopic(topic) ? MQRC_NONE : MQRC_TOPIC_STRING_ERROR;
+}
+
+void Subscriptions::writeResolvedTopic(MQOD& od, std::string_view topic)
+{
+    if (od.Version >= MQOD_VERSION_4)
+        writeVariableString(reinterpret_cast<MQOD4&>(od).ResObjectString, &od, topic);
+}
+
+MQLONG Subscriptions::publish(const std::string& topic, MQMD& stored, std::string_view data,
+                              MQLONG options, const UnitOfWorkPut& putInUnitOfWork, MQLONG& copies)
+{
+    const bool syncpoint = options & MQPMO_SYNCPOINT;
+    // A retained publication is kept at the put: it would outlive a backout of the unit of work.
+    if (syncpoint && (options & MQPMO_RETAIN))
+        return MQRC_OPTIONS_ERROR;
+    if (options & MQPMO_SUPPRESS_REPLYTO) {
+        std::memset(stored.ReplyToQ, ' ', sizeof stored.ReplyToQ);
+        std::memset(stored.ReplyToQMgr, ' ', sizeof stored.ReplyToQMgr);
+    }
+    std::vector<Copy> made;
+    MQLONG reason = copiesOf(topic, stored, data, made);
+    if (succeeded(reason) && syncpoint) {
+        reason = checkCopies(made);
+        for (std::size_t i = 0; i < made.size() && succeeded(reason); ++i)
+            reason = putInUnitOfWork(made[i]);
+    } else if (succeeded(reason)) {
+        reason = putCopies(made);
+        if (succeeded(reason) && (options & MQPMO_RETAIN))
+            retain({topic, stored, std::string(data)});
+    }
+    if (!succeeded(reason))
+        return reason;
+    if (!made.empty())
+        std::memcpy(stored.MsgId, made.front().md.MsgId, sizeof stored.MsgId);
+    copies = static_cast<MQLONG>(made.size());
+    return made.empty() && (options & MQPMO_WARN_IF_NO_SUBS_MATCHED) ? MQRC_NO_SUBS_MATCHED
+                                                                     : reason;
 }
 
 MQLONG Subscriptions::defineManagedQueue(bool durable, std::string& queueName)

@@ -70,6 +70,24 @@ public:
     // MQRC_SUBSCRIPTION_IN_USE while a handle holds it.
     mq::MQLONG removeNamed(std::string_view name);
 
+    // MQOPEN of a topic for output: the topic string that its puts publish to, from the topic
+    // object named and (MQOD version 4) the ObjectString. MQRC_TOPIC_STRING_ERROR for one with a
+    // wildcard level.
+    mq::MQLONG topicToPublish(const mq::MQOD& od, std::string& topic);
+    // The resolved topic string of an MQOPEN into ResObjectString (MQOD version 4).
+    static void writeResolvedTopic(mq::MQOD& od, std::string_view topic);
+
+    // A put in the publisher's unit of work: MQPUT's reason.
+    using UnitOfWorkPut = std::function<mq::MQLONG(const Copy&)>;
+    // MQPUT to a topic, its descriptor as the put stores it in stored (its MsgId then that of the
+    // first copy): the copies, put through putInUnitOfWork with MQPMO_SYNCPOINT, each checked
+    // before any is held; else all at once, and kept as the retained publication with
+    // MQPMO_RETAIN. copies says how many. With MQPMO_WARN_IF_NO_SUBS_MATCHED and none,
+    // MQRC_NO_SUBS_MATCHED.
+    mq::MQLONG publish(const std::string& topic, mq::MQMD& stored, std::string_view data,
+                       mq::MQLONG options, const UnitOfWorkPut& putInUnitOfWork,
+                       mq::MQLONG& copies);
+
     // The copies that a publication to the topic, with the descriptor its put stored, makes: one
     // for each matching subscription (not those that take publications on request only).
     // MQRC_PUBLICATION_FAILURE when a subscription's queue is gone.

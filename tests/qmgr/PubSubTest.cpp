@@ -61,7 +61,8 @@ public:
     }
 
     // Publishes through MQOPEN of the topic and MQPUT; the put's reason.
-    MQLONG publish(MQHCONN hconn, const char* topic, const std::string& data)
+    MQLONG publish(MQHCONN hconn, const char* topic, const std::string& data,
+                   MQLONG options = MQPMO_NO_SYNCPOINT)
     {
         MQOD4 od = MQOD4_DEFAULT;
         od.v1.Version = MQOD_VERSION_4;
@@ -72,7 +73,9 @@ public:
         Result opened;
         m_mqi.MQOPEN(hconn, &od, MQOO_OUTPUT, &hobj, &opened.compCode, &opened.reason);
         EXPECT_EQ(opened, ok);
-        Result result = put(hconn, hobj, data);
+        MQPMO pmo = MQPMO_DEFAULT;
+        pmo.Options = options;
+        Result result = put(hconn, hobj, data, MQMD_DEFAULT, pmo);
         EXPECT_EQ(close(hconn, hobj), ok);
         return result.reason;
     }
@@ -105,6 +108,33 @@ TEST_F(PubSubTest, AnotherConnectionsSubscriptionEndsWithItsDisconnect)
     EXPECT_EQ(m_admin.queueInfo(managed, info), MQRC_UNKNOWN_OBJECT_NAME);
     EXPECT_EQ(publish(publisher, "news/today", "to nobody"), MQRC_NONE);
     disconnect(publisher);
+}
+
+// A publication goes to every subscriber or to none: one whose queue is full fails the put, and
+// the other gets no copy.
+TEST_F(PubSubTest, APublicationThatOneQueueRefusesReachesNoSubscriber)
+{
+    qmgr::QueueAttributes small;
+    small.maxQDepth = 1;
+    ASSERT_EQ(m_admin.defineQueue("SMALL", small), MQRC_NONE);
+    putAll("SMALL", {"already there"});
+    qmgr::QueueManager& queueManager = qmgr::QueueManager::instance();
+    MQHCONN hconn = connected();
+    MQSD managed = managedSubscription("alarms");
+    MQHOBJ managedQueue = MQHO_NONE, managedSub = 0;
+    ASSERT_EQ(queueManager.subscribe(hconn, &managed, &managedQueue, &managedSub), MQRC_NONE);
+    MQSD given = managedSubscription("alarms");
+    given.Options = MQSO_CREATE;
+    MQHOBJ smallQueue = opened(hconn, "SMALL", MQOO_OUTPUT), givenSub = 0;
+    ASSERT_EQ(queueManager.subscribe(hconn, &given, &smallQueue, &givenSub), MQRC_NONE);
+
+    for (MQLONG syncpoint : {MQPMO_NO_SYNCPOINT, MQPMO_SYNCPOINT}) {
+        EXPECT_EQ(publish(hconn, "alarms", "fire", syncpoint), MQRC_PUBLICATION_FAILURE);
+        EXPECT_EQ(commit(hconn), ok);
+    }
+    std::string data;
+    EXPECT_EQ(get(hconn, managedQueue, MQGMO_NO_SYNCPOINT, data), failed(MQRC_NO_MSG_AVAILABLE));
+    disconnect(hconn);
 }
 
 // A store of the format before topics, made by twinfeed-qm and with the topics' tables taken out
