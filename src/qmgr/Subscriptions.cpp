@@ -277,18 +277,27 @@ void Subscriptions::remove(const SubscriptionInfo& subscription)
 
 void Subscriptions::removeAbandoned()
 {
+    liveSubscriptions();
+}
+
+std::vector<SubscriptionInfo> Subscriptions::liveSubscriptions()
+{
     std::vector<SubscriptionInfo> all;
     inReadTransaction(m_store.connection(), [&](Transaction&) -> MQLONG {
         all = StoreTopics(m_store.connection()).subscriptions();
         return MQRC_NONE;
     });
-    for (const SubscriptionInfo& subscription : all) {
+    std::erase_if(all, [&](const SubscriptionInfo& subscription) {
         if (subscription.durable())
-            continue;
+            return false;
         ByteLock probe;
-        if (probe.acquire(m_store.lockFile(), lockByte(subscription.id), ByteLock::Mode::Exclusive))
-            remove(subscription);
-    }
+        if (!probe.acquire(m_store.lockFile(), lockByte(subscription.id),
+                           ByteLock::Mode::Exclusive))
+            return false;
+        remove(subscription);
+        return true;
+    });
+    return all;
 }
 
 MQLONG Subscriptions::removeNamed(std::string_view name)
@@ -338,13 +347,7 @@ MQLONG Subscriptions::failure(MQLONG reason)
 MQLONG Subscriptions::copiesOf(const std::string& topic, const MQMD& md, std::string_view data,
                                std::vector<Copy>& copies)
 {
-    removeAbandoned();
-    std::vector<SubscriptionInfo> all;
-    inReadTransaction(m_store.connection(), [&](Transaction&) -> MQLONG {
-        all = StoreTopics(m_store.connection()).subscriptions();
-        return MQRC_NONE;
-    });
-    for (const SubscriptionInfo& subscription : all) {
+    for (const SubscriptionInfo& subscription : liveSubscriptions()) {
         if ((subscription.options & MQSO_PUBLICATIONS_ON_REQUEST) ||
             !topicMatches(subscription.topicString, topic, schemeOf(subscription)))
             continue;

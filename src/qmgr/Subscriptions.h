@@ -112,6 +112,8 @@ private:
     // asks for, a new MsgId.
     static mq::MQMD copyDescriptor(const mq::MQMD& published, const SubscriptionInfo& subscription);
     static mq::MQLONG failure(mq::MQLONG reason);
+    // Every subscription but those removeAbandoned removes, which it removes.
+    std::vector<SubscriptionInfo> liveSubscriptions();
     // Inside subscribe's write transaction.
     mq::MQLONG subscribeInStore(const SubscriptionRequest& request, bool topicGiven,
                                 const std::string& topic, std::string_view destination,
