@@ -798,10 +798,10 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
     }
     // Its non-durable subscriptions end; one that cannot be removed now is, once its lock is
     // released here, by the next process that publishes or subscribes.
-    for (const auto& [handle, object] : m_objects)
-        if (store && object.hconn == *hconn && object.subscriptionId) {
+    for (const auto& entry : m_objects)
+        if (store && entry.second.hconn == *hconn && entry.second.subscriptionId) {
             try {
-                endSubscription(*connection, object, MQCO_NONE);
+                endSubscription(*connection, entry.second, MQCO_NONE);
             } catch (...) {
             }
         }
