@@ -233,6 +233,8 @@ MQLONG Subscriptions::subscribeInStore(const SubscriptionRequest& request, bool 
     }
     if (!request.creates())
         return MQRC_NO_SUBSCRIPTION;
+    if (!topicGiven)
+        return MQRC_UNKNOWN_OBJECT_NAME; // a resume or create names no topic
     SubscriptionInfo& made = opened.subscription;
     made.queueName = request.managed() ? managedQueue : std::string(destination);
     if (made.queueName.empty())

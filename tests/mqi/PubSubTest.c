@@ -768,6 +768,10 @@ static void runRefusals(void)
         {"NoCreateResumeOrAlter", MQSO_MANAGED, "a/b", NULL, MQRC_OPTIONS_ERROR},
         {"NoQueue", MQSO_CREATE, "a/b", NULL, MQRC_HOBJ_ERROR},
         {"NoTopic", MQSO_CREATE | MQSO_MANAGED, NULL, NULL, MQRC_UNKNOWN_OBJECT_NAME},
+        {"ResumeOrCreateOfNoneWithoutTopic", MQSO_CREATE | MQSO_RESUME | MQSO_MANAGED, NULL,
+         "NO.SUCH", MQRC_UNKNOWN_OBJECT_NAME},
+        {"ResumeOrCreateOfOneThere", MQSO_CREATE | MQSO_RESUME | MQSO_MANAGED | MQSO_DURABLE, NULL,
+         "NAMED", MQRC_SUBSCRIPTION_IN_USE},
         {"InUse", MQSO_RESUME | MQSO_MANAGED, NULL, "NAMED", MQRC_SUBSCRIPTION_IN_USE},
     };
     for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
