@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Publish/subscribe inside one process: topic strings and their wildcards, a subscriber's own
-// connection, and a store of the format before topics that takes subscriptions and keeps its
-// messages.
+// connection, a publication that a queue refuses, and a store of the format before topics that
+// takes subscriptions and keeps its messages.
 
 #include "MqiFixture.h"
 #include "qmgr/QueueManager.h"
 #include "qmgr/TopicString.h"
 
-#include <QProcess>
+#include <QFile>
 #include <sqlite3.h>
 
 #include <vector>
@@ -137,29 +137,14 @@ TEST_F(PubSubTest, APublicationThatOneQueueRefusesReachesNoSubscriber)
     disconnect(hconn);
 }
 
-// A store of the format before topics, made by twinfeed-qm and with the topics' tables taken out
-// again: opened, it takes the current format, keeps its messages and takes subscriptions.
+// A store of the format before topics (made by twinfeed-qm, the topics' tables taken out again,
+// with queue SRC holding "first" and "second"): opened, it takes the current format, keeps its
+// messages and takes subscriptions.
 TEST_F(PubSubTest, AStoreOfTheFormatBeforeKeepsItsMessagesAndTakesSubscriptions)
 {
     const QString path = m_dir.filePath("format2.db");
-    for (QStringList arguments :
-         {QStringList{"define", "SRC"}, {"put", "SRC", "first", "second"}}) {
-        QProcess tool;
-        tool.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm", arguments << "--store" << path);
-        ASSERT_TRUE(tool.waitForFinished(30000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE topics; DROP TABLE subscriptions; "
-                           "DROP TABLE retained_publications; "
-                           "DELETE FROM sqlite_sequence WHERE name = 'subscriptions'; "
-                           "PRAGMA user_version = 2;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-
+    ASSERT_TRUE(QFile::copy(TWINFEED_TEST_DATA "/store_format2.db", path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     qputenv("TWINFEED_QM_STORE", path.toUtf8());
     MQHCONN hconn = connected();
     MQHOBJ src = opened(hconn, "SRC", MQOO_INPUT_AS_Q_DEF);
@@ -176,6 +161,7 @@ TEST_F(PubSubTest, AStoreOfTheFormatBeforeKeepsItsMessagesAndTakesSubscriptions)
     EXPECT_EQ(data, "published");
     disconnect(hconn);
 
+    sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
     sqlite3_stmt* version = nullptr;
