@@ -26,7 +26,7 @@ _twinfeed_qm()
     esac
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "$("$program" --help 2>/dev/null | sed -n 's/^  \([a-z]*\).*/\1/p') --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$("$program" --help 2>/dev/null | sed -n 's/^  \([a-z-]*\).*/\1/p') --help --version" -- "$cur"))
         return
     fi
     if [[ $cur == -* ]]; then

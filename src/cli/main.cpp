@@ -9,6 +9,7 @@
 #include "cli/DumpFormat.h"
 #include "cli/MessageText.h"
 #include "cli/QueueConnection.h"
+#include "cli/TopicCommands.h"
 #include "mq/Mqi.h"
 #include "platform/Environment.h"
 #include "platform/StandardStreams.h"
@@ -483,7 +484,9 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
         platform::setEnvironmentVariable("TWINFEED_QM_STORE", store->c_str());
     qmgr::QueueManager::instance().reportStoreProblems(false); // said with the reason instead
     qmgr::QueueAdmin admin;
-    if (command == "define" || command == "alter") {
+    if (cli::isTopicCommand(command)) {
+        cli::runTopicCommand(line);
+    } else if (command == "define" || command == "alter") {
         if (line.has("replace") && line.has("if-missing"))
             throw cli::UsageError{command, "--replace and --if-missing exclude each other"};
         const std::string& queue = queueName(line);

@@ -51,7 +51,8 @@ MQLONG contextOpenOption(MQLONG putOptions)
 MQLONG putOne(MQHCONN hconn, MQOD* od, MQMD* md, MQPMO* pmo, MQLONG length, const void* buffer)
 {
     QueueManager& queueManager = QueueManager::instance();
-    if (qmgr::checkObjectDescriptor(od) == MQRC_NONE && od->ObjectType != MQOT_Q)
+    if (qmgr::checkObjectDescriptor(od) == MQRC_NONE && od->ObjectType != MQOT_Q &&
+        od->ObjectType != MQOT_TOPIC)
         return MQRC_OBJECT_TYPE_ERROR;
     const MQLONG context =
         qmgr::checkPutMessageOptions(pmo) == MQRC_NONE ? contextOpenOption(pmo->Options) : 0;
@@ -190,7 +191,24 @@ TWINFEED_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
     embedded().MQBACK(Hconn, CompCode, Reason);
 }
 
-// Not implemented: attribute changes, status, publish/subscribe, message handles and properties.
+TWINFEED_EXPORT void MQSUB(MQHCONN Hconn, PMQVOID SubDesc, PMQHOBJ Hobj, PMQHOBJ Hsub,
+                           PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [&] {
+        return QueueManager::instance().subscribe(Hconn, static_cast<MQSD*>(SubDesc), Hobj, Hsub);
+    });
+}
+
+TWINFEED_EXPORT void MQSUBRQ(MQHCONN Hconn, MQHOBJ Hsub, MQLONG Action, PMQVOID SubRqOpts,
+                             PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [&] {
+        return QueueManager::instance().requestPublications(Hconn, Hsub, Action,
+                                                            static_cast<MQSRO*>(SubRqOpts));
+    });
+}
+
+// Not implemented: attribute changes, status, message handles and properties.
 
 TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
                            PMQLONG CompCode, PMQLONG Reason)
@@ -199,16 +217,6 @@ TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQ
 }
 
 TWINFEED_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
-
-TWINFEED_EXPORT void MQSUB(MQHCONN, PMQVOID, PMQHOBJ, PMQHOBJ, PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
-
-TWINFEED_EXPORT void MQSUBRQ(MQHCONN, MQHOBJ, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {
     notSupported(CompCode, Reason);
 }

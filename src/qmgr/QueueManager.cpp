@@ -13,6 +13,8 @@
 #include "qmgr/StorePath.h"
 #include "qmgr/StoreQueues.h"
 #include "qmgr/StructureVersions.h"
+#include "qmgr/SubscriptionRequest.h"
+#include "qmgr/Subscriptions.h"
 #include "qmgr/Transaction.h"
 
 #include <algorithm>
@@ -70,6 +72,9 @@ constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT |
                                       MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT;
 constexpr MQLONG kPutOptions = MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT | kPutContextOptions |
                                MQPMO_NEW_MSG_ID | MQPMO_NEW_CORREL_ID | MQPMO_FAIL_IF_QUIESCING;
+// The options of a put to a topic only.
+constexpr MQLONG kPublishOptions =
+    MQPMO_RETAIN | MQPMO_WARN_IF_NO_SUBS_MATCHED | MQPMO_SCOPE_QMGR | MQPMO_SUPPRESS_REPLYTO;
 
 bool several(MQLONG bits)
 {
@@ -518,6 +523,8 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
         return MQRC_HOBJ_ERROR;
     if (MQLONG reason = checkObjectDescriptor(od))
         return reason;
+    if (od->ObjectType == MQOT_TOPIC)
+        return openTopic(*connection, hconn, od, options, hobj);
     if (od->ObjectType != MQOT_Q && od->ObjectType != MQOT_Q_MGR)
         return MQRC_OBJECT_TYPE_ERROR;
     bool queueManager = od->ObjectType == MQOT_Q_MGR;
@@ -662,13 +669,14 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     Object* object = nullptr;
     if (MQLONG reason = find(hconn, hobj, connection, object))
         return reason;
-    if (!object->queueId)
-        return MQRC_HOBJ_ERROR; // the queue manager object
+    const bool topic = !object->topicString.empty();
+    if (!object->queueId && !topic)
+        return MQRC_HOBJ_ERROR; // the queue manager object, or a subscription
     if (MQLONG reason = checkPutDescriptor(md))
         return reason;
     if (MQLONG reason = checkPutMessageOptions(pmo))
         return reason;
-    if (MQLONG reason = checkPutOptions(pmo->Options))
+    if (MQLONG reason = checkPutOptions(pmo->Options & ~(topic ? kPublishOptions : 0)))
         return reason;
     if (!(object->options & MQOO_OUTPUT))
         return MQRC_NOT_OPEN_FOR_OUTPUT;
@@ -681,6 +689,11 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     const MQMD* passed = nullptr;
     if (MQLONG reason = checkContext(hconn, *object, *pmo, passed))
         return reason;
+    if (topic)
+        return publish(*connection, *object, descriptorToStore(*md, pmo->Options, passed), *md,
+                       *pmo,
+                       std::string_view(static_cast<const char*>(buffer),
+                                        static_cast<std::size_t>(bufferLength)));
 
     PutRequest request;
     request.epoch = connection->epoch;
@@ -716,10 +729,14 @@ MQLONG QueueManager::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options)
         return reason;
     if (MQLONG reason = connection->store->catalog().checkRunning(connection->epoch))
         return reason;
-    if (options & (MQCO_DELETE | MQCO_DELETE_PURGE))
+    if (object->subscriptionId) {
+        if (MQLONG reason = endSubscription(*connection, *object, options))
+            return reason;
+    } else if (options & (MQCO_DELETE | MQCO_DELETE_PURGE)) {
         return MQRC_OPTION_NOT_VALID_FOR_TYPE; // only dynamic queues can be deleted on close
-    if (options != MQCO_NONE)
+    } else if (options != MQCO_NONE) {
         return MQRC_OPTIONS_ERROR;
+    }
     m_objects.erase(*hobj);
     *hobj = MQHO_UNUSABLE_HOBJ;
     changed(); // a get waiting on this handle ends
@@ -779,6 +796,15 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
             reason = reasonForCurrentException();
         }
     }
+    // Its non-durable subscriptions end; one that cannot be removed now is, once its lock is
+    // released here, by the next process that publishes or subscribes.
+    for (const auto& entry : m_objects)
+        if (store && entry.second.hconn == *hconn && entry.second.subscriptionId) {
+            try {
+                endSubscription(*connection, entry.second, MQCO_NONE);
+            } catch (...) {
+            }
+        }
     // A broken connection is released too (reported with MQRC_CONNECTION_BROKEN): its handle
     // is of no further use, and the caller can connect again once the queue manager is back.
     std::erase_if(m_objects, [&](const auto& entry) { return entry.second.hconn == *hconn; });
@@ -941,6 +967,190 @@ MQLONG QueueManager::administer(const std::string& path,
     } catch (...) {
         reason = reasonForCurrentException();
     }
+    changed();
+    return reason;
+}
+
+Subscriptions QueueManager::subscriptionsOf(Connection& connection)
+{
+    Store* store = connection.store;
+    return Subscriptions(*store, connection.epoch, [this, store](std::int64_t queueId) {
+        return heldPutsTo(*store, queueId);
+    });
+}
+
+MQLONG QueueManager::openTopic(Connection& connection, MQHCONN hconn, MQOD* od, MQLONG options,
+                               MQHOBJ* hobj)
+{
+    if (MQLONG reason = checkOpenOptions(options))
+        return reason;
+    if (options & (kInputOptions | MQOO_BROWSE | MQOO_INQUIRE | MQOO_SAVE_ALL_CONTEXT))
+        return MQRC_OPTION_NOT_VALID_FOR_TYPE; // a topic opens for publishing alone
+    if (!isLocalQueueManager(nameIn(od->ObjectQMgrName)))
+        return MQRC_UNKNOWN_OBJECT_Q_MGR;
+    std::string topic;
+    if (MQLONG reason = writing(*connection.store, [&] {
+            return subscriptionsOf(connection).topicToPublish(*od, topic);
+        }))
+        return reason;
+
+    Object object;
+    object.hconn = hconn;
+    writePadded(object.name, nameIn(od->ObjectName));
+    object.options = withImpliedOptions(options);
+    object.topicString = topic;
+    MQHOBJ handle = newHandle(m_objects, m_nextHobj);
+    m_objects.emplace(handle, std::move(object));
+    *hobj = handle;
+    writeOpenOutputs(od, nameIn(od->ObjectName), kName, MQOT_TOPIC);
+    Subscriptions::writeResolvedTopic(*od, topic);
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::publish(Connection& connection, const Object& topic, MQMD stored, MQMD& md,
+                             MQPMO& pmo, std::string_view data)
+{
+    Store& store = *connection.store;
+    int held = 0;
+    // A copy refused after others were held would leave them to be committed alone.
+    auto inUnitOfWork = [&](const Subscriptions::Copy& copy) {
+        PutRequest request;
+        request.epoch = connection.epoch;
+        request.md = copy.md;
+        request.data = copy.data.data();
+        request.length = static_cast<MQLONG>(copy.data.size());
+        request.held = heldPutsTo(store, copy.queueId);
+        MQLONG reason = putInUnitOfWork(connection, copy.queueId, request);
+        if (succeeded(reason)) {
+            ++held;
+            return reason;
+        }
+        if (held == 0 || reason == MQRC_BACKED_OUT || reason == MQRC_CONNECTION_BROKEN)
+            return reason;
+        endUnitOfWork(connection, Outcome::BackOut);
+        return MQRC_BACKED_OUT;
+    };
+    MQLONG copies = 0;
+    MQLONG reason = writing(store, [&] {
+        return subscriptionsOf(connection)
+            .publish(topic.topicString, stored, data, pmo.Options, inUnitOfWork, copies);
+    });
+    if (!succeeded(reason))
+        return reason;
+    returnPutFields(stored, md);
+    writePadded(pmo.ResolvedQName, {});
+    writePadded(pmo.ResolvedQMgrName, kName);
+    pmo.KnownDestCount = copies;
+    pmo.UnknownDestCount = 0;
+    pmo.InvalidDestCount = 0;
+    changed();
+    return reason;
+}
+
+MQLONG QueueManager::openManagedQueue(MQHCONN hconn, Connection& connection,
+                                      const std::string& name, MQHOBJ* hobj)
+{
+    std::optional<std::int64_t> queueId = connection.store->catalog().queueId(name);
+    if (!queueId)
+        return MQRC_UNKNOWN_OBJECT_NAME;
+    Object object;
+    object.hconn = hconn;
+    object.queueId = *queueId;
+    writePadded(object.name, name);
+    object.options = MQOO_INPUT_AS_Q_DEF | MQOO_BROWSE | MQOO_INQUIRE;
+    if (!object.inputLock.acquire(connection.store->lockFile(), *queueId, ByteLock::Mode::Shared))
+        return MQRC_OBJECT_IN_USE;
+    MQHOBJ handle = newHandle(m_objects, m_nextHobj);
+    m_objects.emplace(handle, std::move(object));
+    *hobj = handle;
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::endSubscription(Connection& connection, const Object& subscription,
+                                     MQLONG options)
+{
+    if ((options & ~(MQCO_KEEP_SUB | MQCO_REMOVE_SUB)) ||
+        options == (MQCO_KEEP_SUB | MQCO_REMOVE_SUB))
+        return MQRC_OPTIONS_ERROR;
+    Store& store = *connection.store;
+    return writing(store, [&] {
+        subscriptionsOf(connection).close(subscription.subscriptionId, options);
+        return MQRC_NONE;
+    });
+}
+
+MQLONG QueueManager::subscribe(MQHCONN hconn, MQSD* sd, MQHOBJ* hobj, MQHOBJ* hsub)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    Store& store = *connection->store;
+    if (MQLONG reason = store.catalog().checkRunning(connection->epoch))
+        return reason;
+    if (!hobj || !hsub)
+        return MQRC_HOBJ_ERROR;
+    SubscriptionRequest request;
+    if (MQLONG reason = request.read(sd))
+        return reason;
+    // The queue of the caller's handle, unless the queue manager manages one.
+    std::string destination;
+    if (!request.managed() && *hobj != MQHO_NONE) {
+        auto queue = m_objects.find(*hobj);
+        if (queue == m_objects.end() || queue->second.hconn != hconn || !queue->second.queueId)
+            return MQRC_HOBJ_ERROR;
+        destination = nameIn(queue->second.name);
+    }
+    Subscriptions::Opened opened;
+    MQLONG reason = writing(store, [&] {
+        return subscriptionsOf(*connection).subscribe(request, destination, opened);
+    });
+    if (!succeeded(reason))
+        return reason;
+    Object object;
+    object.hconn = hconn;
+    object.subscriptionId = opened.subscription.id;
+    object.inputLock = std::move(opened.lock);
+    MQHOBJ handle = newHandle(m_objects, m_nextHobj);
+    const Object& made = m_objects.emplace(handle, std::move(object)).first->second;
+    if (request.managed()) {
+        if (MQLONG refused =
+                openManagedQueue(hconn, *connection, opened.subscription.queueName, hobj)) {
+            endSubscription(*connection, made, opened.created ? MQCO_REMOVE_SUB : MQCO_NONE);
+            m_objects.erase(handle);
+            return refused;
+        }
+    }
+    *hsub = handle;
+    SubscriptionRequest::writeOutputs(sd, opened.subscription);
+    changed();
+    return reason;
+}
+
+MQLONG QueueManager::requestPublications(MQHCONN hconn, MQHOBJ hsub, MQLONG action, MQSRO* sro)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = find(hconn, hsub, connection, object))
+        return reason;
+    if (MQLONG reason = connection->store->catalog().checkRunning(connection->epoch))
+        return reason;
+    if (!object->subscriptionId)
+        return MQRC_HOBJ_ERROR;
+    if (sro && (std::memcmp(sro->StrucId, MQSRO_DEFAULT.StrucId, 4) != 0 ||
+                sro->Version != MQSRO_VERSION_1))
+        return MQRC_SRO_ERROR;
+    if (sro && (sro->Options & ~MQSRO_FAIL_IF_QUIESCING))
+        return MQRC_OPTIONS_ERROR;
+    if (action != MQSR_ACTION_PUBLICATION)
+        return MQRC_OPTIONS_ERROR;
+    MQLONG sent = 0;
+    MQLONG reason = writing(*connection->store, [&] {
+        return subscriptionsOf(*connection).requestPublications(object->subscriptionId, sent);
+    });
+    if (sro)
+        sro->NumPubs = sent;
     changed();
     return reason;
 }

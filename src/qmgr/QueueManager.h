@@ -15,12 +15,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace qmgr {
 
 struct InquiredObject;
 class Store;
+class Subscriptions;
 
 // The embedded queue manager of this process: its connections and open objects, and one Store
 // per store file, kept open for the life of the process so that connecting again costs almost
@@ -43,6 +45,10 @@ class Store;
 //
 // Context: an input handle opened with MQOO_SAVE_ALL_CONTEXT keeps the context of the last
 // message it got; the put options pass it, set the caller's, or give none. Any connection may.
+//
+// Publish/subscribe (Subscriptions): a topic opens for output, and a put to it is a publication,
+// copied to the queue of every matching subscription, in the publisher's unit of work with
+// MQPMO_SYNCPOINT; MQSUB gives a subscription handle, which MQSUBRQ and MQCLOSE take.
 //
 // Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
 // into reason codes.
@@ -69,6 +75,10 @@ public:
     mq::MQLONG begin(mq::MQHCONN hconn, const mq::MQBO* options);
     mq::MQLONG commit(mq::MQHCONN hconn);
     mq::MQLONG backOut(mq::MQHCONN hconn);
+    // MQSUB, and MQSUBRQ (sro may be nullptr).
+    mq::MQLONG subscribe(mq::MQHCONN hconn, mq::MQSD* sd, mq::MQHOBJ* hobj, mq::MQHOBJ* hsub);
+    mq::MQLONG requestPublications(mq::MQHCONN hconn, mq::MQHOBJ hsub, mq::MQLONG action,
+                                   mq::MQSRO* sro);
 
     // Runs an administrative action on the store at path (opened when needed) and wakes waiting
     // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
@@ -99,9 +109,11 @@ private:
         mq::MQCHAR name[mq::MQ_Q_NAME_LENGTH] = {}; // blank-padded
         mq::MQLONG options = 0;                     // with the options they imply
         Cursor cursor;
-        ByteLock inputLock;
+        ByteLock inputLock; // of a subscription handle: its subscription's (Subscriptions)
         // With MQOO_SAVE_ALL_CONTEXT: the descriptor of the last message got, until a browse.
         std::optional<mq::MQMD> savedContext;
+        std::string topicString;         // of a topic opened for output: where its puts publish
+        std::int64_t subscriptionId = 0; // of a subscription handle
     };
 
     // What a store problem is about: opening the store, or writing to it once open.
@@ -147,6 +159,18 @@ private:
     // instead), or backs it out. Throws, leaving it open, when the store fails.
     enum class Outcome { Commit, BackOut };
     mq::MQLONG endUnitOfWork(Connection& connection, Outcome outcome);
+    // Publish/subscribe: the subscriptions of the connection's store, a topic's MQOPEN, a put to
+    // it (after the checks of every put; stored: the descriptor as the put gives it), a handle
+    // for input from a managed subscription's queue, and the end of a subscription handle.
+    Subscriptions subscriptionsOf(Connection& connection);
+    mq::MQLONG openTopic(Connection& connection, mq::MQHCONN hconn, mq::MQOD* od,
+                         mq::MQLONG options, mq::MQHOBJ* hobj);
+    mq::MQLONG publish(Connection& connection, const Object& topic, mq::MQMD stored, mq::MQMD& md,
+                       mq::MQPMO& pmo, std::string_view data);
+    mq::MQLONG openManagedQueue(mq::MQHCONN hconn, Connection& connection, const std::string& name,
+                                mq::MQHOBJ* hobj);
+    mq::MQLONG endSubscription(Connection& connection, const Object& subscription,
+                               mq::MQLONG options);
     void changed();
     void noteStoreProblem(const std::string& path, std::string problem,
                           ProblemKind kind = ProblemKind::Opening);

@@ -66,9 +66,11 @@ MQLONG checkObjectDescriptor(const MQOD* od)
     const MQOD4* od4 = later<MQOD4>(od);
     if (od->Version >= MQOD_VERSION_2 && od4->RecsPresent != 0)
         return MQRC_FUNCTION_NOT_SUPPORTED; // distribution lists
-    if (od->Version >= MQOD_VERSION_4 &&
-        (od4->ObjectString.VSLength != 0 || od4->SelectionString.VSLength != 0))
-        return MQRC_FUNCTION_NOT_SUPPORTED; // topics and message selectors
+    if (od->Version >= MQOD_VERSION_4 && od4->SelectionString.VSLength != 0)
+        return MQRC_FUNCTION_NOT_SUPPORTED; // message selectors
+    if (od->Version >= MQOD_VERSION_4 && od4->ObjectString.VSLength != 0 &&
+        od->ObjectType != MQOT_TOPIC)
+        return MQRC_FUNCTION_NOT_SUPPORTED; // an object string names only a topic
     return MQRC_NONE;
 }
 

@@ -55,7 +55,8 @@ TEST_P(CompletionTest, OffersWhatFitsThere)
 INSTANTIATE_TEST_SUITE_P(
     Lines, CompletionTest,
     ::testing::Values(
-        CompletionCase{"Commands", {"d"}, "define delete depth dump"},
+        CompletionCase{
+            "Commands", {"d"}, "define delete depth dump define-topic delete-topic delete-sub"},
         CompletionCase{"OptionsOfTheCommand",
                        {"browse", "Q", "--"},
                        "--correl-id --count --describe --hex --json --msg-id --store --help"},

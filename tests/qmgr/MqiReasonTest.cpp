@@ -176,7 +176,7 @@ const ReasonCase kCases[] = {
      MqiFixture::failed(MQRC_UNKNOWN_OBJECT_Q_MGR)},
     {"OpenAnotherObjectType",
      [](MqiReasonTest& t) {
-         return t.openChanged([](MQOD& od) { od.ObjectType = MQOT_TOPIC; }, MQOO_INQUIRE);
+         return t.openChanged([](MQOD& od) { od.ObjectType = MQOT_NAMELIST; }, MQOO_INQUIRE);
      },
      MqiFixture::failed(MQRC_OBJECT_TYPE_ERROR)},
     {"OpenTheQueueManagerByAnotherName",
