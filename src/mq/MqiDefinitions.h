@@ -681,3 +681,5 @@ inline constexpr MQPMO3 MQPMO3_DEFAULT = {
 inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 
 } // namespace mq
+
+#include "mq/MqiAsyncDefinitions.h"
