@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "qmgr/AsyncConsumers.h"
 
+#include "platform/ProcessFork.h"
 #include "qmgr/ConnectionDispatcher.h"
 #include "qmgr/QueueManager.h"
 #include "qmgr/StructureVersions.h"
@@ -51,9 +52,21 @@ AsyncConsumers& AsyncConsumers::instance()
 }
 
 // Made after the queue manager, so destroyed before it: delivery ends while it is still there.
+// A process made by fork() has none of the parent's delivery threads, and its inherited handles
+// are unknown: it forgets the parent's dispatchers without ending them (their threads are not
+// there to join).
 AsyncConsumers::AsyncConsumers()
 {
     QueueManager::instance();
+    platform::setForkHandlers(
+        [] { instance().m_mutex.lock(); }, [] { instance().m_mutex.unlock(); },
+        [] {
+            AsyncConsumers& consumers = instance();
+            if (!consumers.m_dispatchers.empty())
+                consumers.m_inherited = new Dispatchers(std::move(consumers.m_dispatchers));
+            consumers.m_dispatchers.clear();
+            consumers.m_mutex.unlock();
+        });
 }
 
 AsyncConsumers::~AsyncConsumers()

@@ -36,8 +36,10 @@ private:
     mq::MQLONG registerCallback(mq::MQHCONN hconn, const mq::MQCBD* cbd, mq::MQHOBJ hobj,
                                 const mq::MQMD* md, const mq::MQGMO* gmo);
 
+    using Dispatchers = std::unordered_map<mq::MQHCONN, std::shared_ptr<ConnectionDispatcher>>;
     std::mutex m_mutex;
-    std::unordered_map<mq::MQHCONN, std::shared_ptr<ConnectionDispatcher>> m_dispatchers;
+    Dispatchers m_dispatchers;
+    Dispatchers* m_inherited = nullptr; // in a process made by fork(): never destroyed
 };
 
 } // namespace qmgr

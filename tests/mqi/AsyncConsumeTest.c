@@ -4,7 +4,8 @@
  * and delivered after MQCTL. Each callback call is recorded and compared with the calls expected:
  * the call types of consumers and their messages, a browse consumer, truncation, MQI calls made
  * from a callback, delivery on a thread of the connection and MQDISC while it runs, a consumer
- * woken by a put of another process, and the event handler on `twinfeed-qm stop`.
+ * woken by a put of another process, a process forked meanwhile, and the event handler on
+ * `twinfeed-qm stop`.
  *
  * usage: mqi_async_consume_test TWINFEED_QM  (the path of twinfeed-qm, to define the queues)
  *        mqi_async_consume_test --put QUEUE TEXT  (the other process: puts one message) */
@@ -774,6 +775,23 @@ static void runStarted(const char* self)
     mqi.MQCB(hconn, MQOP_RESUME, NULL, hobj, NULL, NULL, &cc, &rc);
     CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
     CHECK(awaitCount(2));
+
+    /* A process forked meanwhile knows none of the parent's handles and has no delivery of its
+     * own; it connects anew. */
+    pid_t child = fork();
+    if (child == 0) {
+        MQLONG childCc, childRc;
+        mqi.MQCTL(hconn, MQOP_STOP, NULL, &childCc, &childRc);
+        int fine = childRc == 2018; /* MQRC_HCONN_ERROR */
+        MQHCONN own = 0;
+        mqi.MQCONN("", &own, &childCc, &childRc);
+        fine = fine && childCc == MQCC_OK;
+        mqi.MQDISC(&own, &childCc, &childRc);
+        _exit(fine && childCc == MQCC_OK ? 0 : 1);
+    }
+    int status = -1;
+    CHECK(child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+          WEXITSTATUS(status) == 0);
 
     mqi.MQDISC(&hconn, &cc, &rc);
     CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
