@@ -168,7 +168,13 @@ TEST_F(AsyncConsumeTest, CallbacksAndTheApplicationThreadShareTheConnection)
     MQHOBJ copies = opened(hconn, "COPIES", MQOO_OUTPUT);
     Received received;
     received.onMessage = [&](MQHCONN own, MQCBC*, const std::string& message) {
-        EXPECT_EQ(put(own, copies, "copy of " + message), ok);
+        const std::string copy = "copy of " + message;
+        MQMD md = MQMD_DEFAULT;
+        MQPMO pmo = MQPMO_DEFAULT;
+        Result result;
+        m_mqi.MQPUT(own, copies, &md, &pmo, static_cast<MQLONG>(copy.size()),
+                    const_cast<char*>(copy.data()), &result.compCode, &result.reason);
+        EXPECT_EQ(result, ok);
     };
     ASSERT_EQ(consume(hconn, input, received), ok);
     ASSERT_EQ(control(hconn, MQOP_START), ok);
@@ -193,12 +199,12 @@ TEST_F(AsyncConsumeTest, StopFromAnotherThreadWaitsForTheRunningCallback)
         steps.push_back(name);
         stepped.notify_all();
     };
-    std::mutex gate;
-    gate.lock();
+    bool open = false; // the callback returns once the test opens it
     received.onMessage = [&](MQHCONN, MQCBC*, const std::string&) {
         step("callback entered");
-        std::lock_guard held(gate); // until the test opens it
-        step("callback returns");
+        std::unique_lock lock(order);
+        stepped.wait(lock, [&] { return open; });
+        steps.push_back("callback returns");
     };
     ASSERT_EQ(consume(hconn, opened(hconn, "Q", MQOO_INPUT_SHARED), received), ok);
     ASSERT_EQ(control(hconn, MQOP_START), ok);
@@ -212,7 +218,11 @@ TEST_F(AsyncConsumeTest, StopFromAnotherThreadWaitsForTheRunningCallback)
         step("stop returned");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the stop begin
-    gate.unlock();
+    {
+        std::lock_guard lock(order);
+        open = true;
+        stepped.notify_all();
+    }
     stopper.join();
     EXPECT_EQ(steps,
               (std::vector<std::string>{"callback entered", "callback returns", "stop returned"}));
