@@ -266,8 +266,8 @@ MQLONG ConnectionDispatcher::run()
         if (ended != MQRC_NONE || delivered)
             continue;
         auto next = Clock::time_point::max();
-        reportEmpty(next);
-        queueManager.awaitChange(m_hconn, token, next);
+        if (!reportEmpty(next)) // a callback called may have stopped the connection
+            queueManager.awaitChange(m_hconn, token, next);
     }
     if (endsConnection(ended)) {
         if (MQLONG state = queueManager.connectionState(m_hconn); endsConnection(state))
@@ -377,7 +377,7 @@ ConnectionDispatcher::Outcome ConnectionDispatcher::deliver(MQHOBJ hobj, std::ui
     return Outcome::Delivered;
 }
 
-void ConnectionDispatcher::reportEmpty(Clock::time_point& next)
+bool ConnectionDispatcher::reportEmpty(Clock::time_point& next)
 {
     std::lock_guard calls(m_calls);
     std::vector<std::pair<MQHOBJ, Callback>> due;
@@ -409,6 +409,7 @@ void ConnectionDispatcher::reportEmpty(Clock::time_point& next)
         MQGMO4 gmo = callback.gmo;
         call(hobj, callback, MQCBCT_MSG_NOT_REMOVED, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE, &md, &gmo);
     }
+    return !due.empty();
 }
 
 void ConnectionDispatcher::callAll(MQLONG callType, MQLONG wantedOption, MQLONG compCode,

@@ -81,8 +81,9 @@ private:
     // Calls every callback whose options ask for this call type (all for 0 options).
     void callAll(mq::MQLONG callType, mq::MQLONG wantedOption, mq::MQLONG compCode,
                  mq::MQLONG reason);
-    // The consumers due a MQRC_NO_MSG_AVAILABLE call, and the earliest moment one is due.
-    void reportEmpty(std::chrono::steady_clock::time_point& next);
+    // Calls the consumers due an MQRC_NO_MSG_AVAILABLE call (whether there were any), and lowers
+    // next to the earliest moment one is due.
+    bool reportEmpty(std::chrono::steady_clock::time_point& next);
     // Calls one callback, m_calls held; keeps what it left in CallbackArea and ConnectionArea.
     void call(mq::MQHOBJ hobj, const Callback& callback, mq::MQLONG callType, mq::MQLONG compCode,
               mq::MQLONG reason, mq::MQMD2* md = nullptr, mq::MQGMO4* gmo = nullptr,

@@ -329,6 +329,10 @@ void QueueManager::leaveInherited()
     for (auto& entry : m_stores)
         entry.second->leaveAfterFork();
     m_stores.clear();
+    for (auto& retired : m_retiredStores)
+        retired->leaveAfterFork();
+    m_retiredStores.clear();
+    m_awaiting = 0; // the parent's consumers
 }
 
 template <class Call> MQLONG QueueManager::writing(Store& store, Call call)
