@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 namespace qmgr {
 
