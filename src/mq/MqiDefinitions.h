@@ -682,3 +682,5 @@ inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 
 } // namespace mq
 #include "mq/MqiPubSubDefinitions.h"
+
+#include "mq/MqiAsyncDefinitions.h"

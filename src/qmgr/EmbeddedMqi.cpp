@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "qmgr/EmbeddedMqi.h"
 
+#include "qmgr/AsyncConsumers.h"
 #include "qmgr/QueueManager.h"
 #include "qmgr/Reasons.h"
 
@@ -45,12 +46,20 @@ void embeddedMQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID MsgDesc, PMQVOID PutMsgOp
 
 void embeddedMQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Options, PMQLONG CompCode, PMQLONG Reason)
 {
-    report(CompCode, Reason, [&] { return QueueManager::instance().close(Hconn, Hobj, Options); });
+    report(CompCode, Reason, [&] {
+        if (Hobj)
+            AsyncConsumers::instance().closing(Hconn, *Hobj);
+        return QueueManager::instance().close(Hconn, Hobj, Options);
+    });
 }
 
 void embeddedMQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
 {
-    report(CompCode, Reason, [&] { return QueueManager::instance().disconnect(Hconn); });
+    report(CompCode, Reason, [&] {
+        if (Hconn) // callbacks stop first
+            AsyncConsumers::instance().disconnecting(*Hconn);
+        return QueueManager::instance().disconnect(Hconn);
+    });
 }
 
 void embeddedMQBEGIN(MQHCONN Hconn, PMQVOID BeginOptions, PMQLONG CompCode, PMQLONG Reason)

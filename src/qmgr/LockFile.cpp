@@ -3,6 +3,7 @@
 
 #include "platform/ProcessIdentity.h"
 #include "platform/SharedCounter.h"
+#include "platform/SharedWait.h"
 #include "qmgr/StoreError.h"
 
 #include <atomic>
@@ -19,7 +20,9 @@ constexpr std::size_t kMaxSpare = 16;
 // The words of the shared mapping.
 constexpr std::size_t kChanges = 0;
 constexpr std::size_t kWriter = 1;
-constexpr std::size_t kSharedWords = 2;
+constexpr std::size_t kWrites = 2;
+constexpr std::size_t kWaiters = 3;
+constexpr std::size_t kSharedWords = 4;
 
 std::string lockFilePath(const std::string& storePath)
 {
@@ -94,6 +97,36 @@ void LockFile::endWrite() noexcept
         return;
     std::uint64_t mine = m_processId;
     std::atomic_ref<std::uint64_t>(m_shared[kWriter]).compare_exchange_strong(mine, 0);
+}
+
+std::optional<std::uint64_t> LockFile::writes() const
+{
+    if (!m_shared)
+        return std::nullopt;
+    return std::atomic_ref<std::uint64_t>(m_shared[kWrites]).load();
+}
+
+// A system call only while someone waits.
+void LockFile::noteWrite() noexcept
+{
+    if (!m_shared)
+        return;
+    std::atomic_ref<std::uint64_t>(m_shared[kWrites]).fetch_add(1);
+    if (std::atomic_ref<std::uint64_t>(m_shared[kWaiters]).load() != 0)
+        platform::wakeWaiters(&m_shared[kWrites]);
+}
+
+// Counted as a waiter before the count is compared, so that a write in between wakes it. A
+// process killed while waiting leaves the waiters' count too high, which costs writers a system
+// call each and nothing else.
+void LockFile::waitForWrite(std::uint64_t seen, std::chrono::milliseconds timeout)
+{
+    if (!m_shared)
+        return;
+    std::atomic_ref<std::uint64_t> waiters(m_shared[kWaiters]);
+    waiters.fetch_add(1);
+    platform::waitWhileEqual(&m_shared[kWrites], seen, timeout);
+    waiters.fetch_sub(1);
 }
 
 std::optional<long long> LockFile::writer() const

@@ -3,6 +3,7 @@
 
 #include "platform/FileLock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -13,14 +14,15 @@ namespace qmgr {
 
 // The file beside a store that its processes share: "<store>-input-locks". Its byte at offset
 // queueId is locked by the input handles of that queue, its byte at unitOfWorkByte(id) by the
-// unit of work of that id while its owner lives (see ByteLock); its first 16 bytes are
+// unit of work of that id while its owner lives (see ByteLock); its first 32 bytes are
 // mapped into memory: the first 8 count the changes to the queue definitions and the queue
 // manager's state, so that a process knows without reading the store whether what it keeps of
 // them is still right, the next 8 hold the id of the process in a write transaction, so that a
-// writer kept waiting can say who holds the store. Created with the mode of the store file; a
-// file found there is used only when it is a regular file of this process's user with no other
-// name (never through a symbolic link), and its mode is left as it is. One per store and
-// process; thread-safe.
+// writer kept waiting can say who holds the store, the next 16 count the commits that changed the
+// store and the threads waiting for one (asynchronous consumers), so that a write wakes them.
+// Created with the mode of the store file; a file found there is used only when it is a regular
+// file of this process's user with no other name (never through a symbolic link), and its mode is
+// left as it is. One per store and process; thread-safe.
 class LockFile {
 public:
     // The byte a unit of work's owner holds locked: far beyond any queue's id.
@@ -51,6 +53,13 @@ public:
     // the process is recorded as the one holding the store's write lock.
     void beginWrite() noexcept;
     void endWrite() noexcept;
+    // The count of commits that changed the store, by the processes that map it (nullopt where
+    // it cannot be shared), and a wait for the next: noteWrite counts one and wakes the waiters
+    // (Transaction notes its commits, and whatever else should wake them notes one too),
+    // waitForWrite returns when the count is no longer seen, or after the timeout.
+    std::optional<std::uint64_t> writes() const;
+    void noteWrite() noexcept;
+    void waitForWrite(std::uint64_t seen, std::chrono::milliseconds timeout);
     // The process recorded as holding the write lock, or nullopt when none is, or when it cannot
     // be shared here.
     std::optional<long long> writer() const;

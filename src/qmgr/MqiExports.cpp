@@ -5,6 +5,7 @@
 // fail with MQRC_FUNCTION_NOT_SUPPORTED instead of being missing.
 
 #include "platform/LibraryExport.h"
+#include "qmgr/AsyncConsumers.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/QueueManager.h"
@@ -151,25 +152,23 @@ TWINFEED_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQ
     });
 }
 
-// Callbacks (asynchronous consumption) are not implemented, so none is ever registered or
-// started: deregistering, suspending or resuming them, or stopping them, is a call with nothing to
-// do, and succeeds. A binding makes such calls on MQCLOSE.
-TWINFEED_EXPORT void MQCB(MQHCONN, MQLONG Operation, PMQVOID, MQHOBJ, PMQVOID, PMQVOID,
-                          PMQLONG CompCode, PMQLONG Reason)
+// Asynchronous consumption: callbacks registered by MQCB, delivered after MQCTL START.
+TWINFEED_EXPORT void MQCB(MQHCONN Hconn, MQLONG Operation, PMQVOID CallbackDesc, MQHOBJ Hobj,
+                          PMQVOID MsgDesc, PMQVOID GetMsgOpts, PMQLONG CompCode, PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
-        bool nothingToDo =
-            Operation == MQOP_DEREGISTER || Operation == MQOP_SUSPEND || Operation == MQOP_RESUME;
-        return nothingToDo ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED;
+        return qmgr::AsyncConsumers::instance().callback(
+            Hconn, Operation, static_cast<const MQCBD*>(CallbackDesc), Hobj,
+            static_cast<const MQMD*>(MsgDesc), static_cast<const MQGMO*>(GetMsgOpts));
     });
 }
 
-TWINFEED_EXPORT void MQCTL(MQHCONN, MQLONG Operation, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCTL(MQHCONN Hconn, MQLONG Operation, PMQVOID ControlOpts, PMQLONG CompCode,
+                           PMQLONG Reason)
 {
     qmgr::report(CompCode, Reason, [&] {
-        bool nothingToDo =
-            Operation == MQOP_STOP || Operation == MQOP_SUSPEND || Operation == MQOP_RESUME;
-        return nothingToDo ? MQRC_NONE : MQRC_FUNCTION_NOT_SUPPORTED;
+        return qmgr::AsyncConsumers::instance().control(Hconn, Operation,
+                                                        static_cast<const MQCTLO*>(ControlOpts));
     });
 }
 

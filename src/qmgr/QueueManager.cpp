@@ -3,6 +3,7 @@
 
 #include "platform/LocalTime.h"
 #include "platform/ProcessFork.h"
+#include "qmgr/LockFile.h"
 #include "qmgr/ProcessContext.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/Reasons.h"
@@ -333,6 +334,10 @@ void QueueManager::leaveInherited()
     for (auto& entry : m_stores)
         entry.second->leaveAfterFork();
     m_stores.clear();
+    for (auto& retired : m_retiredStores)
+        retired->leaveAfterFork();
+    m_retiredStores.clear();
+    m_awaiting = 0; // the parent's consumers
 }
 
 template <class Call> MQLONG QueueManager::writing(Store& store, Call call)
@@ -400,6 +405,8 @@ void QueueManager::dropStore(Store& store)
         entry.second.work.end(); // lost with the file
         entry.second.store = nullptr;
     }
+    if (m_awaiting > 0)
+        m_retiredStores.push_back(std::move(m_stores[path]));
     m_stores.erase(path);
     changed();
 }
@@ -952,6 +959,79 @@ MQLONG QueueManager::backOut(MQHCONN hconn)
     if (reason)
         return reason;
     return connection->work.open() ? endUnitOfWork(*connection, Outcome::BackOut) : MQRC_NONE;
+}
+
+MQLONG QueueManager::openOptions(MQHCONN hconn, MQHOBJ hobj, MQLONG& options)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = find(hconn, hobj, connection, object))
+        return reason;
+    if (!object->queueId)
+        return MQRC_HOBJ_ERROR; // the queue manager object
+    options = object->options;
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::connectionState(MQHCONN hconn)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    if (connection->store->catalog().status().stopped)
+        return MQRC_Q_MGR_STOPPING;
+    return connection->store->catalog().checkRunning(connection->epoch);
+}
+
+// The shared count of writes where the lock file maps it; elsewhere this process's changes and
+// SQLite's data version, which the wait looks at again every few milliseconds.
+MQLONG QueueManager::changeToken(MQHCONN hconn, std::uint64_t& token)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    Store& store = *connection->store;
+    std::optional<std::uint64_t> writes = store.lockFile().writes();
+    token = writes ? *writes
+                   : m_changeCount + static_cast<std::uint64_t>(store.connection().dataVersion());
+    return MQRC_NONE;
+}
+
+MQLONG QueueManager::awaitChange(MQHCONN hconn, std::uint64_t seen,
+                                 std::chrono::steady_clock::time_point deadline)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    const auto now = std::chrono::steady_clock::now();
+    const auto until = std::min(deadline, now + std::chrono::seconds(1));
+    LockFile& file = connection->store->lockFile();
+    if (!file.writes()) {
+        m_changed.wait_until(lock, std::min(until, now + kWaitPoll));
+        return MQRC_NONE;
+    }
+    if (until <= now)
+        return MQRC_NONE;
+    ++m_awaiting;
+    lock.unlock();
+    file.waitForWrite(seen, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+    lock.lock();
+    if (--m_awaiting == 0)
+        m_retiredStores.clear();
+    return MQRC_NONE;
+}
+
+void QueueManager::wakeConsumers(MQHCONN hconn)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (find(hconn, connection) == MQRC_NONE)
+        connection->store->lockFile().noteWrite();
+    changed();
 }
 
 MQLONG QueueManager::administer(const std::string& path,

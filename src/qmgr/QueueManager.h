@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qmgr {
 
@@ -79,6 +80,20 @@ public:
     mq::MQLONG subscribe(mq::MQHCONN hconn, mq::MQSD* sd, mq::MQHOBJ* hobj, mq::MQHOBJ* hsub);
     mq::MQLONG requestPublications(mq::MQHCONN hconn, mq::MQHOBJ hsub, mq::MQLONG action,
                                    mq::MQSRO* sro);
+
+    // For asynchronous consumers (AsyncConsumers). The open options of a queue's handle, with the
+    // options they imply.
+    mq::MQLONG openOptions(mq::MQHCONN hconn, mq::MQHOBJ hobj, mq::MQLONG& options);
+    // MQRC_NONE while the connection's queue manager runs, MQRC_Q_MGR_STOPPING once it was
+    // stopped, MQRC_CONNECTION_BROKEN when it was started anew or the store was dropped.
+    mq::MQLONG connectionState(mq::MQHCONN hconn);
+    // A token that changes with each write to the connection's store, by any process, and with
+    // wakeConsumers; awaitChange sleeps until it is no longer seen, or until the deadline (a
+    // second at most, so that a dropped store is noticed), and may return early.
+    mq::MQLONG changeToken(mq::MQHCONN hconn, std::uint64_t& token);
+    mq::MQLONG awaitChange(mq::MQHCONN hconn, std::uint64_t seen,
+                           std::chrono::steady_clock::time_point deadline);
+    void wakeConsumers(mq::MQHCONN hconn);
 
     // Runs an administrative action on the store at path (opened when needed) and wakes waiting
     // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
@@ -179,6 +194,10 @@ private:
     std::condition_variable m_changed;
     std::uint64_t m_changeCount = 0;
     std::map<std::string, std::unique_ptr<Store>> m_stores;
+    // Dropped while a consumer waits on its lock file with the mutex released: kept until none
+    // does.
+    std::vector<std::unique_ptr<Store>> m_retiredStores;
+    int m_awaiting = 0;
     std::set<std::string> m_openedStores; // every store path this process opened
     std::string m_storeProblem;
     std::string m_storeProblemPath;

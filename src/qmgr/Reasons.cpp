@@ -23,7 +23,8 @@ MQLONG completionCodeFor(MQLONG reason)
     case MQRC_NO_SUBS_MATCHED:
     case MQRC_RETAINED_NOT_DELIVERED:
     case MQRC_INT_ATTR_COUNT_TOO_SMALL:
-    case MQRC_CHAR_ATTRS_TOO_SHORT: return MQCC_WARNING;
+    case MQRC_CHAR_ATTRS_TOO_SHORT:
+    case MQRC_CONNECTION_SUSPENDED: return MQCC_WARNING;
     default: return MQCC_FAILED;
     }
 }

@@ -28,6 +28,7 @@ Transaction::Transaction(StoreConnection& connection, Kind kind)
             aboutToWrite();
         }
     }
+    m_changesBefore = sqlite3_total_changes64(connection.handle());
     m_open = true;
 }
 
@@ -64,6 +65,9 @@ void Transaction::commit()
     m_open = false;
     if (wrote)
         ++m_connection.m_committedWrites;
+    // Waiting consumers look for messages again: only after a commit that changed a row.
+    if (m_connection.m_writers && sqlite3_total_changes64(m_connection.handle()) != m_changesBefore)
+        m_connection.m_writers->noteWrite();
     endWrite();
 }
 

@@ -51,8 +51,9 @@ private:
 
     StoreConnection& m_connection;
     Kind m_kind = Kind::Read;
-    bool m_open = false;     // begun by this object and not ended yet
-    bool m_recorded = false; // as the writer, in the lock file
+    bool m_open = false;              // begun by this object and not ended yet
+    bool m_recorded = false;          // as the writer, in the lock file
+    std::int64_t m_changesBefore = 0; // rows the connection had changed when it began
 };
 
 // Whether the error is the store's write lock held by another connection (or a snapshot that

@@ -243,6 +243,8 @@ enum {
     MQRC_WRONG_MD_VERSION = 2257,
     MQRC_FUNCTION_NOT_SUPPORTED = 2298,
     MQRC_SD_ERROR = 2424,
+    MQRC_CBD_ERROR = 2444,
+    MQRC_CTLO_ERROR = 2445,
 };
 
 /* The initial values, with the newest Version. */
@@ -629,8 +631,8 @@ enum Case {
     InquireTheQueueManagerForADepth,
     InquireWithoutOpenForInquire,
     InquireIntoTooFewIntegers,
-    RegisterACallback,
-    StartCallbacks,
+    RegisterACallbackWithoutItsDescriptor,
+    StartCallbacksWithoutControlOptions,
     Set,
     Begin,
     BeginWithBadOptions,
@@ -686,8 +688,8 @@ static const struct {
     CASE(InquireTheQueueManagerForADepth, MQCC_FAILED, MQRC_SELECTOR_ERROR),
     CASE(InquireWithoutOpenForInquire, MQCC_FAILED, MQRC_NOT_OPEN_FOR_INQUIRE),
     CASE(InquireIntoTooFewIntegers, MQCC_WARNING, MQRC_INT_ATTR_COUNT_TOO_SMALL),
-    CASE(RegisterACallback, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(StartCallbacks, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(RegisterACallbackWithoutItsDescriptor, MQCC_FAILED, MQRC_CBD_ERROR),
+    CASE(StartCallbacksWithoutControlOptions, MQCC_FAILED, MQRC_CTLO_ERROR),
     CASE(Set, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(Begin, MQCC_WARNING, MQRC_NO_EXTERNAL_PARTICIPANTS),
     CASE(BeginWithBadOptions, MQCC_FAILED, MQRC_BO_ERROR),
@@ -832,8 +834,10 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case InquireIntoTooFewIntegers:
         mqi.MQINQ(hconn, q1, 1, &selector, 0, NULL, 0, NULL, cc, rc);
         break;
-    case RegisterACallback: mqi.MQCB(hconn, MQOP_REGISTER, NULL, q1, &md, &gmo, cc, rc); break;
-    case StartCallbacks: mqi.MQCTL(hconn, MQOP_START, NULL, cc, rc); break;
+    case RegisterACallbackWithoutItsDescriptor:
+        mqi.MQCB(hconn, MQOP_REGISTER, NULL, q1, &md, &gmo, cc, rc);
+        break;
+    case StartCallbacksWithoutControlOptions: mqi.MQCTL(hconn, MQOP_START, NULL, cc, rc); break;
     case Set: mqi.MQSET(hconn, q1, 1, &selector, 1, &value, 0, NULL, cc, rc); break;
     case Begin: mqi.MQBEGIN(hconn, NULL, cc, rc); break;
     case BeginWithBadOptions: {
