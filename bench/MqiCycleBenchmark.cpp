@@ -3,7 +3,8 @@
 // of work, beside the bare SQLite statements such a cycle needs at the least (the floor),
 // MQCONN+MQDISC alone, the cycle on a deep source queue, and a full browse of queues of several
 // depths. The cycles count the store's write transactions (writes_per_cycle, from SQLite's
-// commit hook). Run with --benchmark_repetitions=5 and compare medians.
+// commit hook) and the pages they write to the WAL (pages_per_cycle). Run with
+// --benchmark_repetitions=5 and compare medians.
 
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
@@ -19,9 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace mq;
 
@@ -30,9 +33,31 @@ namespace {
 const MqiEntryPoints mqi = qmgr::embeddedEntryPoints();
 constexpr int kClearEvery = 1000; // keeps the target queues (and the file) small
 
-// The write transactions committed by every connection of this process (installed by main on
-// each connection as it opens).
+// The write transactions committed by every connection of this process, and the pages written to
+// the WAL by those that closed; the connections open, for their pages (installed by main on each
+// connection as it opens).
 std::atomic<std::int64_t> g_writes{0};
+std::mutex g_connectionsMutex;
+std::vector<sqlite3*> g_connections;
+std::int64_t g_closedPages = 0;
+
+std::int64_t pagesWritten(sqlite3* db)
+{
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    return current;
+}
+
+// The pages that every connection of this process has written.
+std::int64_t allPagesWritten()
+{
+    std::lock_guard lock(g_connectionsMutex);
+    std::int64_t pages = g_closedPages;
+    for (sqlite3* db : g_connections)
+        pages += pagesWritten(db);
+    return pages;
+}
 
 int countWrites(sqlite3* db, char**, const void*)
 {
@@ -40,6 +65,20 @@ int countWrites(sqlite3* db, char**, const void*)
         db,
         [](void*) {
             ++g_writes;
+            return 0;
+        },
+        nullptr);
+    {
+        std::lock_guard lock(g_connectionsMutex);
+        g_connections.push_back(db);
+    }
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_CLOSE,
+        [](unsigned, void*, void* closing, void*) {
+            auto* closed = static_cast<sqlite3*>(closing);
+            std::lock_guard lock(g_connectionsMutex);
+            g_closedPages += pagesWritten(closed);
+            std::erase(g_connections, closed);
             return 0;
         },
         nullptr);
@@ -203,8 +242,10 @@ void runCycles(benchmark::State& state, const Scene& scene, Syncpoint syncpoint 
     MQHOBJ refillSrc = open(refill, "SRC", MQOO_OUTPUT);
     std::int64_t cycle = 0;
     std::int64_t writes = 0;
+    std::int64_t pages = 0;
     for (auto _ : state) {
         const std::int64_t writesBefore = g_writes;
+        const std::int64_t pagesBefore = allPagesWritten();
         MQHCONN source = connect();
         MQHOBJ src = open(source, "SRC", MQOO_BROWSE | MQOO_INPUT_AS_Q_DEF);
         MQMD browsed = MQMD_DEFAULT;
@@ -227,11 +268,14 @@ void runCycles(benchmark::State& state, const Scene& scene, Syncpoint syncpoint 
         mqi.MQCLOSE(source, &src, MQCO_NONE, &compCode, &reason);
         disconnect(source);
         writes += g_writes - writesBefore;
+        pages += allPagesWritten() - pagesBefore;
         restore(state, scene, refill, refillSrc, ++cycle);
     }
     disconnect(refill);
     state.counters["writes_per_cycle"] =
         benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+    state.counters["pages_per_cycle"] =
+        benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kAvgIterations);
 }
 
 // The MQI calls exactly as the relay's tick makes them, for the engine's own cost beside them:

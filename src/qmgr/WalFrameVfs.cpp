@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,17 +13,24 @@ namespace qmgr {
 namespace {
 
 constexpr int kFrameHeaderBytes = 24;
+// The most that a run of frames holds before it is written: a transaction of many pages (a large
+// message, a queue's clearing) is written in steps of this size. SQLite's Unix VFS writes no more
+// than 128 KiB less a byte with one call (and calls a shorter write a full disk).
+constexpr int kRunBytes = 1 << 16;
 
-// A WAL file: the platform VFS's file (placed right after it), and a frame header held back until
-// its page follows.
+// A WAL file: the platform VFS's file (placed right after it), a frame header held back until its
+// page follows, and the frames (header and page, joined) that follow each other in the file,
+// held back until the transaction's last frame or any other use of the file.
 struct WalFile {
     sqlite3_file base; // first: what SQLite holds
     sqlite3_file* real = nullptr;
     sqlite3_int64 heldAt = -1; // the held header's offset; -1: none
     unsigned char header[kFrameHeaderBytes] = {};
-    sqlite3_int64 lastReadAt = -1;  // the offset of the last read, if no write came after it
-    unsigned char* frame = nullptr; // header and page, joined
-    int frameCapacity = 0;
+    sqlite3_int64 lastReadAt = -1; // the offset of the last read, if no write came after it
+    sqlite3_int64 runAt = -1;      // the run's offset; -1: none
+    unsigned char* run = nullptr;
+    int runBytes = 0;
+    int runCapacity = 0;
 };
 
 sqlite3_vfs* g_platform = nullptr;
@@ -41,8 +49,22 @@ const sqlite3_io_methods* real(WalFile* file)
     return file->real->pMethods;
 }
 
+int writeRun(WalFile* file)
+{
+    if (file->runAt < 0)
+        return SQLITE_OK;
+    const sqlite3_int64 at = file->runAt;
+    file->runAt = -1;
+    return real(file)->xWrite(file->real, file->run, file->runBytes, at);
+}
+
+// Writes what is held: the run, then the header that waits for its page.
 int writeHeld(WalFile* file)
 {
+    if (int rc = writeRun(file); rc != SQLITE_OK) {
+        file->heldAt = -1;
+        return rc;
+    }
     if (file->heldAt < 0)
         return SQLITE_OK;
     const sqlite3_int64 at = file->heldAt;
@@ -50,12 +72,52 @@ int writeHeld(WalFile* file)
     return real(file)->xWrite(file->real, file->header, kFrameHeaderBytes, at);
 }
 
+// Whether the frame header is a commit's: its second field, the database's size in pages after
+// the commit, is 0 in every other frame.
+bool endsCommit(const unsigned char* header)
+{
+    return (header[4] | header[5] | header[6] | header[7]) != 0;
+}
+
+// Adds the held header and its page to the run, which a commit's frame ends. False when the run
+// cannot hold them (no memory): nothing is held then.
+bool addToRun(WalFile* file, const void* page, int amount, int& rc)
+{
+    const sqlite3_int64 at = file->heldAt;
+    if (file->runAt >= 0 && (at != file->runAt + file->runBytes ||
+                             file->runBytes + kFrameHeaderBytes + amount > kRunBytes)) {
+        if ((rc = writeRun(file)) != SQLITE_OK) {
+            file->heldAt = -1;
+            return true;
+        }
+    }
+    const int start = file->runAt >= 0 ? file->runBytes : 0;
+    const int needed = start + kFrameHeaderBytes + amount;
+    if (needed > file->runCapacity) {
+        const int capacity = std::max(needed, 2 * file->runCapacity);
+        auto* grown = static_cast<unsigned char*>(sqlite3_realloc(file->run, capacity));
+        if (!grown) {
+            rc = writeRun(file);
+            return false;
+        }
+        file->run = grown;
+        file->runCapacity = capacity;
+    }
+    std::memcpy(file->run + start, file->header, kFrameHeaderBytes);
+    std::memcpy(file->run + start + kFrameHeaderBytes, page, static_cast<std::size_t>(amount));
+    file->runAt = start == 0 ? at : file->runAt;
+    file->runBytes = needed;
+    file->heldAt = -1;
+    rc = endsCommit(file->header) ? writeRun(file) : SQLITE_OK;
+    return true;
+}
+
 int walClose(sqlite3_file* file)
 {
     WalFile* self = wal(file);
     int written = writeHeld(self);
     int closed = real(self)->xClose(self->real);
-    sqlite3_free(self->frame);
+    sqlite3_free(self->run);
     return written != SQLITE_OK ? written : closed;
 }
 
@@ -68,37 +130,33 @@ int walRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
     return real(self)->xRead(self->real, buffer, amount, offset);
 }
 
-// A frame's header is held back; the page after it goes with it. A header written over the
-// frame just read (SQLite mending a frame's checksums) is written at once, as nothing follows it.
+// A frame's header is held back; the page after it joins it in the run. A header written over
+// the frame just read (SQLite mending a frame's checksums) is written at once, as nothing follows
+// it.
 int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
     WalFile* self = wal(file);
     const bool justRead = offset == self->lastReadAt;
     self->lastReadAt = -1;
     if (self->heldAt >= 0 && offset == self->heldAt + kFrameHeaderBytes) {
-        const int joined = kFrameHeaderBytes + amount;
-        if (joined > self->frameCapacity) {
-            auto* grown = static_cast<unsigned char*>(sqlite3_realloc(self->frame, joined));
-            if (grown) {
-                self->frame = grown;
-                self->frameCapacity = joined;
-            }
-        }
-        if (joined <= self->frameCapacity) {
-            std::memcpy(self->frame, self->header, kFrameHeaderBytes);
-            std::memcpy(self->frame + kFrameHeaderBytes, data, static_cast<std::size_t>(amount));
-            const sqlite3_int64 at = self->heldAt;
-            self->heldAt = -1;
-            return real(self)->xWrite(self->real, self->frame, joined, at);
-        }
+        int rc = SQLITE_OK;
+        if (addToRun(self, data, amount, rc))
+            return rc;
+        if (rc != SQLITE_OK)
+            return rc;
     }
-    if (int rc = writeHeld(self); rc != SQLITE_OK)
-        return rc;
     if (amount == kFrameHeaderBytes && !justRead) {
+        // The next frame of the run keeps it held.
+        const bool next =
+            self->heldAt < 0 && self->runAt >= 0 && offset == self->runAt + self->runBytes;
+        if (int rc = next ? SQLITE_OK : writeHeld(self); rc != SQLITE_OK)
+            return rc;
         std::memcpy(self->header, data, kFrameHeaderBytes);
         self->heldAt = offset;
         return SQLITE_OK;
     }
+    if (int rc = writeHeld(self); rc != SQLITE_OK)
+        return rc;
     return real(self)->xWrite(self->real, data, amount, offset);
 }
 

@@ -44,8 +44,9 @@ public:
     }
 };
 
-// Small messages, and large ones whose pages overflow; each put on its own, and all of them in a
-// unit of work, whose commit syncs the WAL as it writes.
+// Small messages, and large ones whose pages overflow, one of them longer than the frames that
+// the store writes at once; each put on its own, and all of them in a unit of work, whose commit
+// syncs the WAL as it writes.
 TEST_F(WalFramesTest, AWalLeftByAConnectedProcessIsRecoveredWhole)
 {
     for (const bool inUnitOfWork : {false, true}) {
@@ -53,10 +54,10 @@ TEST_F(WalFramesTest, AWalLeftByAConnectedProcessIsRecoveredWhole)
         std::int64_t removed = 0;
         ASSERT_EQ(m_admin.clearQueue("Q", removed), MQRC_NONE);
         qmgr::QueueAttributes large;
-        large.maxMsgLength = 100000;
+        large.maxMsgLength = 400000;
         ASSERT_EQ(m_admin.alterQueue("Q", large), MQRC_NONE);
         std::vector<std::string> sent;
-        for (std::size_t size : {1, 100, 4096, 5000, 30000, 70000})
+        for (std::size_t size : {1, 100, 4096, 5000, 30000, 70000, 300000})
             sent.push_back(std::string(size, static_cast<char>('a' + sent.size())));
         sent.push_back(std::string("\0\xff bytes \x80", 11));
         MQHCONN hconn = connected(); // kept: no idle checkpoint copies the WAL away
@@ -70,7 +71,7 @@ TEST_F(WalFramesTest, AWalLeftByAConnectedProcessIsRecoveredWhole)
         if (inUnitOfWork) {
             ASSERT_EQ(commit(hconn), ok);
         }
-        ASSERT_GT(std::filesystem::file_size(m_storePath + "-wal"), 70000u);
+        ASSERT_GT(std::filesystem::file_size(m_storePath + "-wal"), 300000u);
         EXPECT_EQ(recoveredMessages(), sent);
         EXPECT_EQ(disconnect(hconn), ok);
     }
