@@ -62,9 +62,10 @@ constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO
                                 MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions |
                                 MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
 constexpr MQLONG kSyncpointGetOptions = MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT;
-constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | kSyncpointGetOptions |
-                               MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG |
-                               MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT;
+constexpr MQLONG kGetOptions =
+    MQGMO_WAIT | MQGMO_NO_SYNCPOINT | kSyncpointGetOptions | MQGMO_BROWSE_FIRST |
+    MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG | MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT |
+    MQGMO_PROPERTIES_IN_HANDLE | MQGMO_NO_PROPERTIES | MQGMO_PROPERTIES_COMPATIBILITY;
 constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT |
                                       MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
                                       MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT;
@@ -565,6 +566,9 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     GetSelection selection;
     if (MQLONG reason = selection.read(md, gmo, kCodedCharSetId))
         return reason;
+    bool propertiesWanted = false;
+    if (MQLONG reason = connection->messageHandles.checkGet(*gmo, propertiesWanted))
+        return reason;
     if (MQLONG reason = checkGetOptions(*gmo))
         return reason;
     bool browseFirst = gmo->Options & MQGMO_BROWSE_FIRST;
@@ -586,6 +590,10 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     request.acceptTruncated = gmo->Options & MQGMO_ACCEPT_TRUNCATED_MSG;
     request.bufferLength = bufferLength;
     request.buffer = buffer;
+    std::string properties;
+    const bool savesContext = !browse && (object->options & MQOO_SAVE_ALL_CONTEXT);
+    if (propertiesWanted || savesContext)
+        request.properties = &properties;
     const bool syncpoint = gmo->Options & kSyncpointGetOptions;
     request.syncpointIfPersistent = gmo->Options & MQGMO_SYNCPOINT_IF_PERSISTENT;
     if (browseFirst)
@@ -624,9 +632,12 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
             // A browse saves no context, and forgets what a get saved.
             if (browse)
                 object->savedContext.reset();
-            else if ((object->options & MQOO_SAVE_ALL_CONTEXT) &&
-                     reason != MQRC_TRUNCATED_MSG_FAILED)
+            else if (savesContext && reason != MQRC_TRUNCATED_MSG_FAILED) {
                 object->savedContext = result.md;
+                object->savedProperties = properties;
+            }
+            if (propertiesWanted && reason != MQRC_TRUNCATED_MSG_FAILED)
+                connection->messageHandles.got(*gmo, properties);
             *dataLength = result.dataLength;
             writePadded(gmo->ResolvedQName, nameIn(object->name));
             return selection.finish(result.md, result.dataLength, bufferLength, md, gmo, reason);
@@ -679,7 +690,12 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     if (md->Priority < MQPRI_PRIORITY_AS_Q_DEF)
         return MQRC_PRIORITY_ERROR;
     const MQMD* passed = nullptr;
-    if (MQLONG reason = checkContext(hconn, *object, *pmo, passed))
+    const std::string* passedProperties = nullptr;
+    if (MQLONG reason = checkContext(hconn, *object, *pmo, passed, passedProperties))
+        return reason;
+    std::string properties;
+    if (MQLONG reason =
+            connection->messageHandles.propertiesToPut(*pmo, passedProperties, properties))
         return reason;
 
     PutRequest request;
@@ -689,6 +705,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
     request.data = buffer;
     request.length = bufferLength;
+    request.properties = properties;
     Store& store = *connection->store;
     request.held = heldPutsTo(store, object->queueId);
     MQLONG reason =
@@ -698,6 +715,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     if (!succeeded(reason))
         return reason;
     returnPutFields(request.md, *md);
+    connection->messageHandles.put(*pmo, properties);
     std::memcpy(pmo->ResolvedQName, object->name, sizeof pmo->ResolvedQName);
     writePadded(pmo->ResolvedQMgrName, kName);
     pmo->KnownDestCount = 1;
@@ -793,7 +811,7 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
 }
 
 MQLONG QueueManager::checkContext(MQHCONN hconn, const Object& object, const MQPMO& pmo,
-                                  const MQMD*& passed)
+                                  const MQMD*& passed, const std::string*& passedProperties)
 {
     const MQLONG options = pmo.Options;
     // Each put option needs its open option.
@@ -816,6 +834,7 @@ MQLONG QueueManager::checkContext(MQHCONN hconn, const Object& object, const MQP
     if (!from->second.savedContext)
         return MQRC_CONTEXT_NOT_AVAILABLE;
     passed = &*from->second.savedContext;
+    passedProperties = &from->second.savedProperties;
     return MQRC_NONE;
 }
 
@@ -840,7 +859,8 @@ MQLONG QueueManager::putInUnitOfWork(Connection& connection, std::int64_t queueI
         return reason;
     work.hold({queueId, request.md,
                std::string(static_cast<const char*>(request.data),
-                           static_cast<std::size_t>(request.length))});
+                           static_cast<std::size_t>(request.length)),
+               std::string(request.properties)});
     if (work.heldBytes() <= UnitOfWork::kHeldBytes)
         return reason;
     // Held no longer: into the store, uncommitted.
@@ -912,6 +932,16 @@ MQLONG QueueManager::commit(MQHCONN hconn)
     if (reason)
         return reason;
     return connection->work.open() ? endUnitOfWork(*connection, Outcome::Commit) : MQRC_NONE;
+}
+
+MQLONG QueueManager::messageHandles(MQHCONN hconn,
+                                    const std::function<MQLONG(MessageHandles&)>& call)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    return call(connection->messageHandles);
 }
 
 MQLONG QueueManager::backOut(MQHCONN hconn)

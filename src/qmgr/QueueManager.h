@@ -3,6 +3,7 @@
 
 #include "mq/MqiDefinitions.h"
 #include "qmgr/ByteLock.h"
+#include "qmgr/MessageHandles.h"
 #include "qmgr/StoreMessages.h"
 #include "qmgr/UnitOfWork.h"
 
@@ -69,6 +70,10 @@ public:
     mq::MQLONG begin(mq::MQHCONN hconn, const mq::MQBO* options);
     mq::MQLONG commit(mq::MQHCONN hconn);
     mq::MQLONG backOut(mq::MQHCONN hconn);
+    // A message-handle call (MQCRTMH, MQDLTMH, MQSETMP, MQINQMP, MQDLTMP) on the connection's
+    // handles.
+    mq::MQLONG messageHandles(mq::MQHCONN hconn,
+                              const std::function<mq::MQLONG(MessageHandles&)>& call);
 
     // Runs an administrative action on the store at path (opened when needed) and wakes waiting
     // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
@@ -92,6 +97,7 @@ private:
         Store* store = nullptr; // nullptr: broken, as its store was dropped
         std::int64_t epoch = 0;
         UnitOfWork work;
+        MessageHandles messageHandles;
     };
     struct Object {
         mq::MQHCONN hconn = 0;
@@ -102,6 +108,7 @@ private:
         ByteLock inputLock;
         // With MQOO_SAVE_ALL_CONTEXT: the descriptor of the last message got, until a browse.
         std::optional<mq::MQMD> savedContext;
+        std::string savedProperties; // that message's, encoded
     };
 
     // What a store problem is about: opening the store, or writing to it once open.
@@ -136,9 +143,10 @@ private:
                              mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
     // The context that a put with these options gives its message: the saved context of the
-    // MQPMO's Context handle for the pass options (into passed), or the reason it cannot.
+    // MQPMO's Context handle for the pass options (into passed, with its message's properties),
+    // or the reason it cannot.
     mq::MQLONG checkContext(mq::MQHCONN hconn, const Object& object, const mq::MQPMO& pmo,
-                            const mq::MQMD*& passed);
+                            const mq::MQMD*& passed, const std::string*& passedProperties);
     // MQPUT in the connection's unit of work, which holds the message.
     mq::MQLONG putInUnitOfWork(Connection& connection, std::int64_t queueId, PutRequest& request);
     // The puts that this process's units of work hold for a queue of the store.

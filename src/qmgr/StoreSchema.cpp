@@ -6,6 +6,7 @@
 #include "qmgr/Statement.h"
 #include "qmgr/StoreConnection.h"
 #include "qmgr/StoreError.h"
+#include "qmgr/StoreProperties.h"
 #include "qmgr/Transaction.h"
 
 #include <cstdint>
@@ -17,9 +18,9 @@ namespace qmgr {
 namespace {
 
 // The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
-// AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work. A store
-// in either is converted when opened.
-constexpr int kSchemaVersion = 2;
+// AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work; 2: the
+// third, without message properties. A store in any of them is converted when opened.
+constexpr int kSchemaVersion = 3;
 
 // Message ids are never reused, and rise in put order: a new message takes one more than the
 // highest id in the table or than last_message_id, the highest id ever removed from its top.
@@ -148,11 +149,14 @@ void prepareSchema(StoreConnection& connection)
         exec(kEarlierMessages);
         exec(kMessagesTable);
         exec(kFromEarlierMessages);
-    } else {
+    } else if (version != 2) {
         throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
     }
-    exec(kMessageIndexes);
-    exec(kHeldPutsTable);
+    if (version < 2) {
+        exec(kMessageIndexes);
+        exec(kHeldPutsTable);
+    }
+    exec(kMessagePropertiesSchema);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }

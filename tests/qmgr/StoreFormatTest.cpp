@@ -142,15 +142,18 @@ TEST_P(EarlierFormatTest, KeepsItsMessagesInTheCurrentFormat)
     sqlite3_stmt* version = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
     sqlite3_finalize(version);
     sqlite3_close(db);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EarlierFormatTest,
-                         testing::Values("store_autoincrement.db", "store_format1.db"),
+                         testing::Values("store_autoincrement.db", "store_format1.db",
+                                         "store_format2.db"),
                          [](const auto& test) {
-                             return std::string(test.index == 0 ? "First" : "Second");
+                             return std::string(test.index == 0   ? "First"
+                                                : test.index == 1 ? "Second"
+                                                                  : "Third");
                          });
 
 } // namespace
