@@ -276,7 +276,7 @@ MQLONG MessageHandles::checkGet(const MQGMO& gmo, bool& wanted) const
     if ((hmsg != MQHM_NONE && !find(hmsg)) ||
         (hmsg == MQHM_NONE && options == MQGMO_PROPERTIES_IN_HANDLE))
         return MQRC_HMSG_ERROR;
-    wanted = hmsg != MQHM_NONE && options != MQGMO_NO_PROPERTIES;
+    wanted = hmsg != MQHM_NONE;
     return MQRC_NONE;
 }
 

@@ -36,7 +36,7 @@ public:
                                std::string& encoded) const;
     // After the put: NewMsgHandle holds the message's properties.
     void put(const mq::MQPMO& pmo, const std::string& encoded);
-    // MQGET (checked MQGMO): whether the message's properties are wanted in MsgHandle.
+    // MQGET (checked MQGMO): whether it gives a MsgHandle, which got() then fills.
     // MQRC_HMSG_ERROR for a handle that is not this connection's, or for none with
     // MQGMO_PROPERTIES_IN_HANDLE; MQRC_OPTIONS_ERROR for two property options at once;
     // MQRC_FUNCTION_NOT_SUPPORTED for MQGMO_PROPERTIES_FORCE_MQRFH2 (no MQRFH2 header is made).

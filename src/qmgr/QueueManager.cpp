@@ -566,8 +566,8 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     GetSelection selection;
     if (MQLONG reason = selection.read(md, gmo, kCodedCharSetId))
         return reason;
-    bool propertiesWanted = false;
-    if (MQLONG reason = connection->messageHandles.checkGet(*gmo, propertiesWanted))
+    bool givesHandle = false;
+    if (MQLONG reason = connection->messageHandles.checkGet(*gmo, givesHandle))
         return reason;
     if (MQLONG reason = checkGetOptions(*gmo))
         return reason;
@@ -592,7 +592,7 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     request.buffer = buffer;
     std::string properties;
     const bool savesContext = !browse && (object->options & MQOO_SAVE_ALL_CONTEXT);
-    if (propertiesWanted || savesContext)
+    if (givesHandle || savesContext)
         request.properties = &properties;
     const bool syncpoint = gmo->Options & kSyncpointGetOptions;
     request.syncpointIfPersistent = gmo->Options & MQGMO_SYNCPOINT_IF_PERSISTENT;
@@ -636,7 +636,7 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
                 object->savedContext = result.md;
                 object->savedProperties = properties;
             }
-            if (propertiesWanted && reason != MQRC_TRUNCATED_MSG_FAILED)
+            if (givesHandle && reason != MQRC_TRUNCATED_MSG_FAILED)
                 connection->messageHandles.got(*gmo, properties);
             *dataLength = result.dataLength;
             writePadded(gmo->ResolvedQName, nameIn(object->name));
