@@ -370,7 +370,8 @@ long long browseOrGet(const cli::CommandLine& line, bool browsing)
 }
 
 // Copies or moves messages from the first queue named to the second, in one unit of work: each
-// put with the descriptor got (MsgId and every context field by MQPMO_SET_ALL_CONTEXT), and for
+// put with the descriptor got (MsgId and every context field by MQPMO_SET_ALL_CONTEXT) and its
+// properties, and for
 // a move each got from the first queue in the same unit of work, so that a kill at any moment
 // leaves every message in one of the queues. The number of messages copied or moved.
 long long copyOrMove(const cli::CommandLine& line, bool moving)
@@ -396,7 +397,8 @@ long long copyOrMove(const cli::CommandLine& line, bool moving)
         md = selection;
         if (!connection.get(in, getOptions, 0, md, data))
             break;
-        connection.put(out, md, MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT, data);
+        connection.put(out, md, MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT, data,
+                       cli::QueueConnection::Properties::OfLastGet);
     }
     connection.commit();
     return done;

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: Apache-2.0
+// twinfeed-qm copy and move keep the messages' properties: a program puts them through the MQI,
+// twinfeed-qm copies and moves, and the program reads them back from the other queue.
+
+#include "qmgr/EmbeddedMqi.h"
+#include "qmgr/MessageHandles.h"
+#include "qmgr/QueueManager.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace mq;
+
+namespace {
+
+const QString kProgram = TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm";
+
+class CopyPropertiesTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("TWINFEED_QM_STORE", m_store.toUtf8());
+        for (const char* queue : {"FROM", "TO"})
+            ASSERT_EQ(run({"define", queue}), 0);
+        MQLONG compCode = 0, reason = 0;
+        MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
+        m_mqi.MQCONN(name, &m_hconn, &compCode, &reason);
+        ASSERT_EQ(reason, MQRC_NONE);
+        const MQCMHO options = MQCMHO_DEFAULT;
+        ASSERT_EQ(handles([&](auto& all) { return all.create(&options, &m_hmsg); }), MQRC_NONE);
+    }
+    void TearDown() override
+    {
+        MQLONG compCode = 0, reason = 0;
+        m_mqi.MQDISC(&m_hconn, &compCode, &reason);
+    }
+
+    int run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(kProgram, QStringList(arguments) << "--store" << m_store);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.readAllStandardError(), "") << arguments.join(' ').toStdString();
+        return process.exitCode();
+    }
+
+    MQLONG handles(const std::function<MQLONG(qmgr::MessageHandles&)>& call)
+    {
+        return qmgr::QueueManager::instance().messageHandles(m_hconn, call);
+    }
+
+    MQHOBJ opened(const char* queue, MQLONG options)
+    {
+        MQOD od = MQOD_DEFAULT;
+        std::memset(od.ObjectName, ' ', sizeof od.ObjectName);
+        std::memcpy(od.ObjectName, queue, std::strlen(queue));
+        MQHOBJ hobj = 0;
+        MQLONG compCode = 0, reason = 0;
+        m_mqi.MQOPEN(m_hconn, &od, options, &hobj, &compCode, &reason);
+        EXPECT_EQ(reason, MQRC_NONE);
+        return hobj;
+    }
+
+    // Puts the message with one property, "origin", of that value.
+    void putWithOrigin(const std::string& data, const std::string& origin)
+    {
+        MQSMPO options = MQSMPO_DEFAULT;
+        MQPD descriptor = MQPD_DEFAULT;
+        MQCHARV name = {const_cast<char*>("origin"), 0, 0, 6, MQCCSI_APPL};
+        ASSERT_EQ(handles([&](auto& all) {
+                      return all.setProperty(m_hmsg, &options, &name, &descriptor, MQTYPE_STRING,
+                                             static_cast<MQLONG>(origin.size()), origin.data());
+                  }),
+                  MQRC_NONE);
+        MQHOBJ hobj = opened("FROM", MQOO_OUTPUT);
+        MQPMO3 pmo = MQPMO3_DEFAULT;
+        pmo.v1.Version = MQPMO_VERSION_3;
+        pmo.OriginalMsgHandle = m_hmsg;
+        MQMD md = MQMD_DEFAULT;
+        MQLONG compCode = 0, reason = 0;
+        m_mqi.MQPUT(m_hconn, hobj, &md, &pmo, static_cast<MQLONG>(data.size()),
+                    const_cast<char*>(data.data()), &compCode, &reason);
+        ASSERT_EQ(reason, MQRC_NONE);
+        m_mqi.MQCLOSE(m_hconn, &hobj, MQCO_NONE, &compCode, &reason);
+    }
+
+    // The messages of the queue, got, each as "data: origin" ("data: none" without the property).
+    std::vector<std::string> gotWithOrigins(const char* queue)
+    {
+        std::vector<std::string> messages;
+        MQHOBJ hobj = opened(queue, MQOO_INPUT_AS_Q_DEF);
+        for (;;) {
+            MQGMO4 gmo = MQGMO4_DEFAULT;
+            gmo.v1.Version = MQGMO_VERSION_4;
+            gmo.v1.Options = MQGMO_PROPERTIES_IN_HANDLE;
+            gmo.MsgHandle = m_hmsg;
+            MQMD md = MQMD_DEFAULT;
+            char data[32];
+            MQLONG length = 0, compCode = 0, reason = 0;
+            m_mqi.MQGET(m_hconn, hobj, &md, &gmo, sizeof data, data, &length, &compCode, &reason);
+            if (reason != MQRC_NONE)
+                break;
+            MQIMPO options = MQIMPO_DEFAULT;
+            MQCHARV name = {const_cast<char*>("origin"), 0, 0, 6, MQCCSI_APPL};
+            char value[32];
+            MQLONG type = MQTYPE_STRING, valueLength = 0;
+            MQLONG found = handles([&](auto& all) {
+                return all.inquireProperty(m_hmsg, &options, &name, nullptr, &type, sizeof value,
+                                           value, &valueLength);
+            });
+            messages.push_back(std::string(data, static_cast<std::size_t>(length)) + ": " +
+                               (found == MQRC_NONE
+                                    ? std::string(value, static_cast<std::size_t>(valueLength))
+                                    : "none"));
+        }
+        MQLONG compCode = 0, reason = 0;
+        m_mqi.MQCLOSE(m_hconn, &hobj, MQCO_NONE, &compCode, &reason);
+        return messages;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_store = m_dir.filePath("qmgr.db");
+    MqiEntryPoints m_mqi = qmgr::embeddedEntryPoints();
+    MQHCONN m_hconn = MQHC_UNUSABLE_HCONN;
+    MQHMSG m_hmsg = MQHM_NONE;
+};
+
+TEST_F(CopyPropertiesTest, CopyAndMoveKeepTheProperties)
+{
+    putWithOrigin("first", "north");
+    putWithOrigin("second", "south");
+    ASSERT_EQ(run({"copy", "FROM", "TO", "--count", "1"}), 0);
+    ASSERT_EQ(run({"move", "FROM", "TO"}), 0);
+    EXPECT_EQ(gotWithOrigins("TO"),
+              (std::vector<std::string>{"first: north", "first: north", "second: south"}));
+    EXPECT_TRUE(gotWithOrigins("FROM").empty());
+}
+
+} // namespace
