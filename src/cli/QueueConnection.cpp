@@ -51,6 +51,17 @@ MQHOBJ QueueConnection::open(const std::string& queue, MQLONG options)
     return hobj;
 }
 
+std::vector<qmgr::MessageProperty> QueueConnection::properties()
+{
+    std::vector<qmgr::MessageProperty> all;
+    require(
+        qmgr::QueueManager::instance().messageHandles(m_hconn, [&](qmgr::MessageHandles& handles) {
+            all = handles.properties(m_properties)->all();
+            return MQRC_NONE;
+        }));
+    return all;
+}
+
 void QueueConnection::commit()
 {
     MQLONG compCode = 0;

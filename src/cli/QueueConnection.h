@@ -2,8 +2,10 @@
 #pragma once
 
 #include "mq/Mqi.h"
+#include "qmgr/MessageProperties.h"
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -37,6 +39,8 @@ public:
     // md selects by its MsgId and by its CorrelId, each unless all its bytes are zero.
     bool get(mq::MQHOBJ hobj, mq::MQLONG options, mq::MQLONG waitInterval, mq::MQMD& md,
              std::string& data);
+    // The properties of the message last got.
+    std::vector<qmgr::MessageProperty> properties();
     void commit();
 
 private:

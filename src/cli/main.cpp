@@ -290,16 +290,18 @@ Shown shownBy(const cli::CommandLine& line)
     return shown;
 }
 
-// One message as asked; data that is not printable text goes to the terminal in hex.
-void show(const Shown& shown, const MQMD& md, const std::string& data, bool summarised)
+// One message as asked, with its properties for --describe and --json; data that is not
+// printable text goes to the terminal in hex.
+void show(const Shown& shown, const MQMD& md, const std::string& data,
+          const std::vector<qmgr::MessageProperty>& properties, bool summarised)
 {
     namespace text = cli::messageText;
     if (shown.data == Shown::Data::Json) {
-        write(text::json(md, data));
+        write(text::json(md, data, properties));
         return;
     }
     if (shown.described)
-        write(text::description(md, data.size()));
+        write(text::description(md, data.size()) + text::propertyLines(properties));
     else if (summarised)
         write(text::summary(md, data.size()));
     const bool raw = shown.data == Shown::Data::Raw && !platform::standardOutputIsTerminal();
@@ -363,7 +365,7 @@ long long browseOrGet(const cli::CommandLine& line, bool browsing)
         md = selection;
         if (!connection.get(hobj, options, static_cast<MQLONG>(wait), md, data))
             break;
-        show(shown, md, data, browsing);
+        show(shown, md, data, connection.properties(), browsing);
         std::fflush(stdout);
     }
     return shownCount;

@@ -103,6 +103,12 @@ const MessageHandles::Handle* MessageHandles::find(MQHMSG hmsg) const
     return found == m_handles.end() ? nullptr : &found->second;
 }
 
+const MessageProperties* MessageHandles::properties(MQHMSG hmsg) const
+{
+    const Handle* handle = find(hmsg);
+    return handle ? &handle->properties : nullptr;
+}
+
 MQLONG MessageHandles::create(const MQCMHO* options, MQHMSG* hmsg)
 {
     if (!hasVersion(options, "CMHO") ||

@@ -29,6 +29,9 @@ public:
                                void* value, mq::MQLONG* dataLength);
     mq::MQLONG deleteProperty(mq::MQHMSG hmsg, const mq::MQDMPO* options, const mq::MQCHARV* name);
 
+    // The handle's properties; nullptr for a handle that is not this connection's.
+    const MessageProperties* properties(mq::MQHMSG hmsg) const;
+
     // MQPUT (checked MQPMO): the encoded properties of the message (empty: none): those of
     // OriginalMsgHandle, else, when the put passes context, those of the message whose context it
     // passes (passed), else none. MQRC_HMSG_ERROR for a handle that is not this connection's.

@@ -39,12 +39,15 @@ public:
         m_mqi.MQDISC(&m_hconn, &compCode, &reason);
     }
 
-    int run(const QStringList& arguments)
+    // The exit code; the standard output into output.
+    int run(const QStringList& arguments, QByteArray* output = nullptr)
     {
         QProcess process;
         process.start(kProgram, QStringList(arguments) << "--store" << m_store);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.readAllStandardError(), "") << arguments.join(' ').toStdString();
+        if (output)
+            *output = process.readAllStandardOutput();
         return process.exitCode();
     }
 
@@ -65,17 +68,23 @@ public:
         return hobj;
     }
 
-    // Puts the message with one property, "origin", of that value.
-    void putWithOrigin(const std::string& data, const std::string& origin)
+    void setProperty(const char* name, MQLONG type, const void* value, MQLONG length)
     {
         MQSMPO options = MQSMPO_DEFAULT;
         MQPD descriptor = MQPD_DEFAULT;
-        MQCHARV name = {const_cast<char*>("origin"), 0, 0, 6, MQCCSI_APPL};
+        MQCHARV charv = {const_cast<char*>(name), 0, 0, static_cast<MQLONG>(std::strlen(name)),
+                         MQCCSI_APPL};
         ASSERT_EQ(handles([&](auto& all) {
-                      return all.setProperty(m_hmsg, &options, &name, &descriptor, MQTYPE_STRING,
-                                             static_cast<MQLONG>(origin.size()), origin.data());
+                      return all.setProperty(m_hmsg, &options, &charv, &descriptor, type, length,
+                                             value);
                   }),
                   MQRC_NONE);
+    }
+
+    // Puts the message with the handle's properties, "origin" of that value among them.
+    void putWithOrigin(const std::string& data, const std::string& origin)
+    {
+        setProperty("origin", MQTYPE_STRING, origin.data(), static_cast<MQLONG>(origin.size()));
         MQHOBJ hobj = opened("FROM", MQOO_OUTPUT);
         MQPMO3 pmo = MQPMO3_DEFAULT;
         pmo.v1.Version = MQPMO_VERSION_3;
@@ -138,6 +147,29 @@ TEST_F(CopyPropertiesTest, CopyAndMoveKeepTheProperties)
     EXPECT_EQ(gotWithOrigins("TO"),
               (std::vector<std::string>{"first: north", "first: north", "second: south"}));
     EXPECT_TRUE(gotWithOrigins("FROM").empty());
+}
+
+TEST_F(CopyPropertiesTest, BrowseShowsThePropertiesWithDescribeAndJson)
+{
+    const std::int32_t count = -7;
+    setProperty("count", MQTYPE_INT32, &count, 4);
+    setProperty("raw", MQTYPE_BYTE_STRING, "\x01\xff", 2);
+    setProperty("nothing", MQTYPE_NULL, nullptr, 0);
+    putWithOrigin("shown", "west");
+    QByteArray output;
+    ASSERT_EQ(run({"browse", "FROM", "--describe"}, &output), 0);
+    EXPECT_TRUE(output.contains("\nLength: 5\nProperty: count = -7 (MQTYPE_INT32)\n"
+                                "Property: raw = 01FF (MQTYPE_BYTE_STRING)\n"
+                                "Property: nothing (MQTYPE_NULL)\n"
+                                "Property: origin = west (MQTYPE_STRING)\nshown\n"))
+        << output.toStdString();
+    ASSERT_EQ(run({"browse", "FROM", "--json"}, &output), 0);
+    EXPECT_TRUE(
+        output.contains(R"("Properties":[{"Name":"count","Type":"MQTYPE_INT32","Value":"-7"},)"
+                        R"({"Name":"raw","Type":"MQTYPE_BYTE_STRING","Value":"01FF"},)"
+                        R"({"Name":"nothing","Type":"MQTYPE_NULL","Value":null},)"
+                        R"({"Name":"origin","Type":"MQTYPE_STRING","Value":"west"}])"))
+        << output.toStdString();
 }
 
 } // namespace
