@@ -421,7 +421,8 @@ std::string readFile(const std::string& path)
 
 // Writes the messages of the queue to the dump file (whole, or not at all: QSaveFile); with
 // --remove they are got in a unit of work committed once the file is, so that a kill leaves each
-// message on the queue, in the file, or both, never in neither. The number dumped.
+// message on the queue, in the file, or both, never in neither. A message with properties is
+// refused. The number dumped.
 long long dump(const cli::CommandLine& line)
 {
     const bool removing = line.has("remove");
@@ -440,6 +441,11 @@ long long dump(const cli::CommandLine& line)
         md = MQMD_DEFAULT;
         if (!connection.get(hobj, removing ? MQGMO_SYNCPOINT : MQGMO_BROWSE_NEXT, 0, md, data))
             break;
+        // Refused rather than dumped without them (and, with --remove, lost).
+        if (!connection.properties().empty())
+            throw Failed{"message " + std::to_string(dumped + 1) +
+                         " has message properties, which the dump format does not hold; nothing "
+                         "dumped"};
         text += cli::dumpFormat::record(md, data, ++dumped);
     }
     text += cli::dumpFormat::trailer(dumped);

@@ -6,6 +6,7 @@
 #include "qmgr/MessageHandles.h"
 #include "qmgr/QueueManager.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -170,6 +171,22 @@ TEST_F(CopyPropertiesTest, BrowseShowsThePropertiesWithDescribeAndJson)
                         R"({"Name":"nothing","Type":"MQTYPE_NULL","Value":null},)"
                         R"({"Name":"origin","Type":"MQTYPE_STRING","Value":"west"}])"))
         << output.toStdString();
+}
+
+TEST_F(CopyPropertiesTest, ADumpRefusesAMessageWithPropertiesAndRemovesNothing)
+{
+    putWithOrigin("kept", "east");
+    QProcess process;
+    process.start(kProgram,
+                  {"dump", "FROM", m_dir.filePath("dump.txt"), "--remove", "--store", m_store});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(
+        process.readAllStandardError(),
+        "twinfeed-qm dump FROM: message 1 has message properties, which the dump format does not "
+        "hold; nothing dumped\n");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("dump.txt")));
+    EXPECT_EQ(gotWithOrigins("FROM"), std::vector<std::string>{"kept: east"});
 }
 
 } // namespace
