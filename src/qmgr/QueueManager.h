@@ -45,6 +45,9 @@ class Store;
 // Context: an input handle opened with MQOO_SAVE_ALL_CONTEXT keeps the context of the last
 // message it got; the put options pass it, set the caller's, or give none. Any connection may.
 //
+// Message handles: each connection has its own (MessageHandles), whose properties a put gives its
+// message and a get receives; a put that passes context passes the properties of the message too.
+//
 // Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
 // into reason codes.
 class QueueManager {
