@@ -2,15 +2,15 @@
 #pragma once
 
 #include "mq/MqiDefinitions.h"
+#include "qmgr/MessageProperties.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qmgr {
-struct MessageProperty;
 struct QueueInfo;
-} // namespace qmgr
+}
 
 // How twinfeed-qm shows a message: its descriptor field by field, its data as text or as a hex
 // dump, or both as one JSON object; and a queue as a JSON object.
