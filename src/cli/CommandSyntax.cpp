@@ -69,8 +69,9 @@ const std::vector<CommandSyntax>& table()
         {"browse",
          "browse QUEUE [--count N] [--describe] [--hex | --json] [--msg-id HEX] [--correl-id HEX]",
          "Every available message (or the first N) without removing it: the main descriptor\n"
-         "fields and the data; --describe every descriptor field; --hex the data as offset, hex\n"
-         "bytes and characters; --json one JSON object a message. Data that is not printable\n"
+         "fields and the data; --describe every descriptor field and the properties; --hex the\n"
+         "data as offset, hex bytes and characters; --json one JSON object a message, with its\n"
+         "properties. Data that is not printable\n"
          "text is shown in hex. --msg-id and --correl-id (48 hex digits) select messages.",
          1,
          1,
@@ -87,8 +88,9 @@ const std::vector<CommandSyntax>& table()
          {"wait", "count", "all", "raw", "describe", "hex", "json", "msg-id", "correl-id"}},
         {"copy",
          "copy FROM TO [--count N | --all] [--msg-id HEX] [--correl-id HEX]",
-         "Copies the messages of FROM (all, or the first N) to TO, each with its descriptor and\n"
-         "data as they are, MsgId included, in one unit of work: all or none. Prints how many.",
+         "Copies the messages of FROM (all, or the first N) to TO, each with its descriptor,\n"
+         "properties and data as they are, MsgId included, in one unit of work: all or none.\n"
+         "Prints how many.",
          2,
          2,
          {"count", "all", "msg-id", "correl-id"},

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/MessageText.h"
 
+#include "qmgr/MessageProperties.h"
+#include "qmgr/MessagePropertyConversion.h"
 #include "qmgr/QueueAdmin.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -119,6 +122,50 @@ std::string description(const MQMD& md, std::size_t length)
            "\n";
 }
 
+namespace {
+
+const char* typeName(MQLONG type)
+{
+    switch (type) {
+    case MQTYPE_NULL: return "MQTYPE_NULL";
+    case MQTYPE_BOOLEAN: return "MQTYPE_BOOLEAN";
+    case MQTYPE_BYTE_STRING: return "MQTYPE_BYTE_STRING";
+    case MQTYPE_INT8: return "MQTYPE_INT8";
+    case MQTYPE_INT16: return "MQTYPE_INT16";
+    case MQTYPE_INT32: return "MQTYPE_INT32";
+    case MQTYPE_INT64: return "MQTYPE_INT64";
+    case MQTYPE_FLOAT32: return "MQTYPE_FLOAT32";
+    case MQTYPE_FLOAT64: return "MQTYPE_FLOAT64";
+    default: return "MQTYPE_STRING";
+    }
+}
+
+// The value as text; nullopt for a null.
+std::optional<std::string> valueText(const qmgr::MessageProperty& property)
+{
+    if (property.type == MQTYPE_NULL)
+        return std::nullopt;
+    if (property.type == MQTYPE_BYTE_STRING)
+        return hex(property.value.data(), property.value.size());
+    MQLONG type = 0;
+    std::string text;
+    qmgr::returnedValue(property, MQTYPE_STRING, true, MQENC_NATIVE, type, text);
+    return text;
+}
+
+} // namespace
+
+std::string propertyLines(const std::vector<qmgr::MessageProperty>& properties)
+{
+    std::string lines;
+    for (const qmgr::MessageProperty& property : properties) {
+        const std::optional<std::string> value = valueText(property);
+        lines += "Property: " + property.name + (value ? " = " + *value : std::string()) + " (" +
+                 typeName(property.type) + ")\n";
+    }
+    return lines;
+}
+
 std::string hexDump(const std::string& data)
 {
     std::string dump;
@@ -143,7 +190,8 @@ std::string hexDump(const std::string& data)
     return dump;
 }
 
-std::string json(const MQMD& md, const std::string& data)
+std::string json(const MQMD& md, const std::string& data,
+                 const std::vector<qmgr::MessageProperty>& properties)
 {
     QJsonObject object{
         {"MsgId", QString::fromStdString(hex(md.MsgId, sizeof md.MsgId))},
@@ -178,6 +226,19 @@ std::string json(const MQMD& md, const std::string& data)
     } else {
         object["DataEncoding"] = "base64";
         object["Data"] = QString::fromLatin1(bytes.toBase64());
+    }
+    if (!properties.empty()) {
+        QJsonArray list;
+        for (const qmgr::MessageProperty& property : properties) {
+            const std::optional<std::string> value = valueText(property);
+            list.append(QJsonObject{{"Name", QString::fromLatin1(property.name.data(),
+                                                                 qsizetype(property.name.size()))},
+                                    {"Type", typeName(property.type)},
+                                    {"Value", value ? QJsonValue(QString::fromLatin1(
+                                                          value->data(), qsizetype(value->size())))
+                                                    : QJsonValue(QJsonValue::Null)}});
+        }
+        object["Properties"] = list;
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
 }

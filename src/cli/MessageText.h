@@ -2,9 +2,11 @@
 #pragma once
 
 #include "mq/MqiDefinitions.h"
+#include "qmgr/MessageProperties.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qmgr {
 struct QueueInfo;
@@ -30,13 +32,18 @@ std::string summary(const mq::MQMD& md, std::size_t length);
 // Every field of the descriptor by name, "Name: value" a line, MsgId, CorrelId and
 // AccountingToken in hex, then the Length.
 std::string description(const mq::MQMD& md, std::size_t length);
+// A message's properties, "Property: name = value (MQTYPE_...)" a line: numbers and booleans as
+// MQINQMP converts them to text, strings as they are, byte strings in hex; a null has no value.
+std::string propertyLines(const std::vector<qmgr::MessageProperty>& properties);
 // 16 bytes a line: the offset (8 hex digits), the bytes in hex, the printable ones as they are
 // and the others as dots.
 std::string hexDump(const std::string& data);
 // One line of JSON: the descriptor's fields by name (texts as ISO 8859-1, the byte fields in
 // hex), Length, and Data as text when it is valid UTF-8 ("DataEncoding": "utf-8"), else in
-// base64 ("DataEncoding": "base64").
-std::string json(const mq::MQMD& md, const std::string& data);
+// base64 ("DataEncoding": "base64"); with properties, "Properties": a list of objects with their
+// Name, Type and Value (text as in propertyLines, null for a null).
+std::string json(const mq::MQMD& md, const std::string& data,
+                 const std::vector<qmgr::MessageProperty>& properties = {});
 // One line of JSON: the queue's name, depth and its parts, and attributes as MQINQ names them.
 std::string queueJson(const qmgr::QueueInfo& queue);
 

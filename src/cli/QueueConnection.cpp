@@ -2,6 +2,7 @@
 #include "cli/QueueConnection.h"
 
 #include "qmgr/EmbeddedMqi.h"
+#include "qmgr/QueueManager.h"
 
 #include <cstring>
 
@@ -22,6 +23,11 @@ QueueConnection::QueueConnection() : m_mqi(qmgr::embeddedEntryPoints())
     MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
     m_mqi.MQCONN(qMgrName, &m_hconn, &compCode, &reason);
     require(reason);
+    const MQCMHO options = MQCMHO_DEFAULT;
+    require(
+        qmgr::QueueManager::instance().messageHandles(m_hconn, [&](qmgr::MessageHandles& handles) {
+            return handles.create(&options, &m_properties);
+        }));
 }
 
 QueueConnection::~QueueConnection()
@@ -45,6 +51,17 @@ MQHOBJ QueueConnection::open(const std::string& queue, MQLONG options)
     return hobj;
 }
 
+std::vector<qmgr::MessageProperty> QueueConnection::properties()
+{
+    std::vector<qmgr::MessageProperty> all;
+    require(
+        qmgr::QueueManager::instance().messageHandles(m_hconn, [&](qmgr::MessageHandles& handles) {
+            all = handles.properties(m_properties)->all();
+            return MQRC_NONE;
+        }));
+    return all;
+}
+
 void QueueConnection::commit()
 {
     MQLONG compCode = 0;
@@ -53,10 +70,14 @@ void QueueConnection::commit()
     require(reason);
 }
 
-void QueueConnection::put(MQHOBJ hobj, MQMD& md, MQLONG options, const std::string& data)
+void QueueConnection::put(MQHOBJ hobj, MQMD& md, MQLONG options, const std::string& data,
+                          Properties properties)
 {
-    MQPMO pmo = MQPMO_DEFAULT;
-    pmo.Options = options;
+    MQPMO3 pmo = MQPMO3_DEFAULT;
+    pmo.v1.Version = MQPMO_VERSION_3;
+    pmo.v1.Options = options;
+    if (properties == Properties::OfLastGet)
+        pmo.OriginalMsgHandle = m_properties;
     MQLONG compCode = 0;
     MQLONG reason = 0;
     m_mqi.MQPUT(m_hconn, hobj, &md, &pmo, static_cast<MQLONG>(data.size()),
@@ -70,9 +91,11 @@ bool QueueConnection::get(MQHOBJ hobj, MQLONG options, MQLONG waitInterval, MQMD
     const MQMD selection = md;
     for (;;) {
         md = selection;
-        MQGMO gmo = MQGMO_DEFAULT;
-        gmo.Options = options;
-        gmo.WaitInterval = waitInterval;
+        MQGMO4 gmo = MQGMO4_DEFAULT;
+        gmo.v1.Version = MQGMO_VERSION_4;
+        gmo.v1.Options = options | MQGMO_PROPERTIES_IN_HANDLE;
+        gmo.v1.WaitInterval = waitInterval;
+        gmo.MsgHandle = m_properties;
         MQLONG dataLength = 0;
         MQLONG compCode = 0;
         MQLONG reason = 0;

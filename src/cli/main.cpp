@@ -291,16 +291,18 @@ Shown shownBy(const cli::CommandLine& line)
     return shown;
 }
 
-// One message as asked; data that is not printable text goes to the terminal in hex.
-void show(const Shown& shown, const MQMD& md, const std::string& data, bool summarised)
+// One message as asked, with its properties for --describe and --json; data that is not
+// printable text goes to the terminal in hex.
+void show(const Shown& shown, const MQMD& md, const std::string& data,
+          const std::vector<qmgr::MessageProperty>& properties, bool summarised)
 {
     namespace text = cli::messageText;
     if (shown.data == Shown::Data::Json) {
-        write(text::json(md, data));
+        write(text::json(md, data, properties));
         return;
     }
     if (shown.described)
-        write(text::description(md, data.size()));
+        write(text::description(md, data.size()) + text::propertyLines(properties));
     else if (summarised)
         write(text::summary(md, data.size()));
     const bool raw = shown.data == Shown::Data::Raw && !platform::standardOutputIsTerminal();
@@ -364,14 +366,15 @@ long long browseOrGet(const cli::CommandLine& line, bool browsing)
         md = selection;
         if (!connection.get(hobj, options, static_cast<MQLONG>(wait), md, data))
             break;
-        show(shown, md, data, browsing);
+        show(shown, md, data, connection.properties(), browsing);
         std::fflush(stdout);
     }
     return shownCount;
 }
 
 // Copies or moves messages from the first queue named to the second, in one unit of work: each
-// put with the descriptor got (MsgId and every context field by MQPMO_SET_ALL_CONTEXT), and for
+// put with the descriptor got (MsgId and every context field by MQPMO_SET_ALL_CONTEXT) and its
+// properties, and for
 // a move each got from the first queue in the same unit of work, so that a kill at any moment
 // leaves every message in one of the queues. The number of messages copied or moved.
 long long copyOrMove(const cli::CommandLine& line, bool moving)
@@ -397,7 +400,8 @@ long long copyOrMove(const cli::CommandLine& line, bool moving)
         md = selection;
         if (!connection.get(in, getOptions, 0, md, data))
             break;
-        connection.put(out, md, MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT, data);
+        connection.put(out, md, MQPMO_SYNCPOINT | MQPMO_SET_ALL_CONTEXT, data,
+                       cli::QueueConnection::Properties::OfLastGet);
     }
     connection.commit();
     return done;
@@ -418,7 +422,8 @@ std::string readFile(const std::string& path)
 
 // Writes the messages of the queue to the dump file (whole, or not at all: QSaveFile); with
 // --remove they are got in a unit of work committed once the file is, so that a kill leaves each
-// message on the queue, in the file, or both, never in neither. The number dumped.
+// message on the queue, in the file, or both, never in neither. A message with properties is
+// refused. The number dumped.
 long long dump(const cli::CommandLine& line)
 {
     const bool removing = line.has("remove");
@@ -437,6 +442,11 @@ long long dump(const cli::CommandLine& line)
         md = MQMD_DEFAULT;
         if (!connection.get(hobj, removing ? MQGMO_SYNCPOINT : MQGMO_BROWSE_NEXT, 0, md, data))
             break;
+        // Refused rather than dumped without them (and, with --remove, lost).
+        if (!connection.properties().empty())
+            throw Failed{"message " + std::to_string(dumped + 1) +
+                         " has message properties, which the dump format does not hold; nothing "
+                         "dumped"};
         text += cli::dumpFormat::record(md, data, ++dumped);
     }
     text += cli::dumpFormat::trailer(dumped);

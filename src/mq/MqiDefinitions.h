@@ -521,6 +521,9 @@ inline constexpr MQBO MQBO_DEFAULT = {{'B', 'O', ' ', ' '}, MQBO_VERSION_1, MQBO
 // pointer to the whole is a pointer to it. The published _DEFAULT values keep Version 1: a caller
 // raises it to use the later fields.
 
+// MQCHARV VSLength: the string ends at its first NUL.
+inline constexpr MQLONG MQVS_NULL_TERMINATED = -1;
+
 // A variable-length string (MQOD version 4 and later).
 struct MQCHARV {
     MQPTR VSPtr;
@@ -684,3 +687,4 @@ inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 #include "mq/MqiPubSubDefinitions.h"
 
 #include "mq/MqiAsyncDefinitions.h"
+#include "mq/MqiPropertyDefinitions.h"

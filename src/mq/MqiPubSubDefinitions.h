@@ -12,9 +12,6 @@ inline constexpr int MQ_TOPIC_NAME_LENGTH = 48;
 inline constexpr int MQ_TOPIC_STR_LENGTH = 10240;
 inline constexpr int MQ_SUB_NAME_LENGTH = 10240;
 
-// MQCHARV VSLength: the string ends at its first NUL.
-inline constexpr MQLONG MQVS_NULL_TERMINATED = -1;
-
 // MQSUB options (MQSD Options).
 inline constexpr MQLONG MQSO_NONE = 0;
 inline constexpr MQLONG MQSO_NON_DURABLE = 0;

@@ -31,6 +31,14 @@ void notSupported(PMQLONG CompCode, PMQLONG Reason)
     qmgr::report(CompCode, Reason, [] { return MQRC_FUNCTION_NOT_SUPPORTED; });
 }
 
+// A message-handle call on the connection's handles.
+template <class Call>
+void onMessageHandles(MQHCONN hconn, PMQLONG CompCode, PMQLONG Reason, Call call)
+{
+    qmgr::report(CompCode, Reason,
+                 [&] { return QueueManager::instance().messageHandles(hconn, call); });
+}
+
 // The open option that a put's context option needs.
 MQLONG contextOpenOption(MQLONG putOptions)
 {
@@ -207,7 +215,7 @@ TWINFEED_EXPORT void MQSUBRQ(MQHCONN Hconn, MQHOBJ Hsub, MQLONG Action, PMQVOID 
     });
 }
 
-// Not implemented: attribute changes, status, message handles and properties.
+// Not implemented: attribute changes, status.
 
 TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
                            PMQLONG CompCode, PMQLONG Reason)
@@ -220,31 +228,51 @@ TWINFEED_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG 
     notSupported(CompCode, Reason);
 }
 
-TWINFEED_EXPORT void MQCRTMH(MQHCONN, PMQVOID, PMQHMSG, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQCRTMH(MQHCONN Hconn, PMQVOID CrtMsgHOpts, PMQHMSG Hmsg, PMQLONG CompCode,
+                             PMQLONG Reason)
 {
-    notSupported(CompCode, Reason);
+    onMessageHandles(Hconn, CompCode, Reason, [&](qmgr::MessageHandles& handles) {
+        return handles.create(static_cast<const MQCMHO*>(CrtMsgHOpts), Hmsg);
+    });
 }
 
-TWINFEED_EXPORT void MQDLTMH(MQHCONN, PMQHMSG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQDLTMH(MQHCONN Hconn, PMQHMSG Hmsg, PMQVOID DltMsgHOpts, PMQLONG CompCode,
+                             PMQLONG Reason)
 {
-    notSupported(CompCode, Reason);
+    onMessageHandles(Hconn, CompCode, Reason, [&](qmgr::MessageHandles& handles) {
+        return handles.remove(Hmsg, static_cast<const MQDMHO*>(DltMsgHOpts));
+    });
 }
 
-TWINFEED_EXPORT void MQSETMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, MQLONG, MQLONG, PMQVOID,
+TWINFEED_EXPORT void MQSETMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID SetPropOpts, PMQVOID Name,
+                             PMQVOID PropDesc, MQLONG Type, MQLONG ValueLength, PMQVOID Value,
                              PMQLONG CompCode, PMQLONG Reason)
 {
-    notSupported(CompCode, Reason);
+    onMessageHandles(Hconn, CompCode, Reason, [&](qmgr::MessageHandles& handles) {
+        return handles.setProperty(Hmsg, static_cast<const MQSMPO*>(SetPropOpts),
+                                   static_cast<const MQCHARV*>(Name), static_cast<MQPD*>(PropDesc),
+                                   Type, ValueLength, Value);
+    });
 }
 
-TWINFEED_EXPORT void MQINQMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQVOID, PMQLONG, MQLONG, PMQVOID,
-                             PMQLONG, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQINQMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID InqPropOpts, PMQVOID Name,
+                             PMQVOID PropDesc, PMQLONG Type, MQLONG ValueLength, PMQVOID Value,
+                             PMQLONG DataLength, PMQLONG CompCode, PMQLONG Reason)
 {
-    notSupported(CompCode, Reason);
+    onMessageHandles(Hconn, CompCode, Reason, [&](qmgr::MessageHandles& handles) {
+        return handles.inquireProperty(
+            Hmsg, static_cast<MQIMPO*>(InqPropOpts), static_cast<const MQCHARV*>(Name),
+            static_cast<MQPD*>(PropDesc), Type, ValueLength, Value, DataLength);
+    });
 }
 
-TWINFEED_EXPORT void MQDLTMP(MQHCONN, MQHMSG, PMQVOID, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
+TWINFEED_EXPORT void MQDLTMP(MQHCONN Hconn, MQHMSG Hmsg, PMQVOID DltPropOpts, PMQVOID Name,
+                             PMQLONG CompCode, PMQLONG Reason)
 {
-    notSupported(CompCode, Reason);
+    onMessageHandles(Hconn, CompCode, Reason, [&](qmgr::MessageHandles& handles) {
+        return handles.deleteProperty(Hmsg, static_cast<const MQDMPO*>(DltPropOpts),
+                                      static_cast<const MQCHARV*>(Name));
+    });
 }
 
 } // extern "C"

@@ -65,9 +65,10 @@ constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO
                                 MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions |
                                 MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
 constexpr MQLONG kSyncpointGetOptions = MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT;
-constexpr MQLONG kGetOptions = MQGMO_WAIT | MQGMO_NO_SYNCPOINT | kSyncpointGetOptions |
-                               MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG |
-                               MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT;
+constexpr MQLONG kGetOptions =
+    MQGMO_WAIT | MQGMO_NO_SYNCPOINT | kSyncpointGetOptions | MQGMO_BROWSE_FIRST |
+    MQGMO_BROWSE_NEXT | MQGMO_ACCEPT_TRUNCATED_MSG | MQGMO_FAIL_IF_QUIESCING | MQGMO_CONVERT |
+    MQGMO_PROPERTIES_IN_HANDLE | MQGMO_NO_PROPERTIES | MQGMO_PROPERTIES_COMPATIBILITY;
 constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT |
                                       MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
                                       MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT;
@@ -579,6 +580,9 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     GetSelection selection;
     if (MQLONG reason = selection.read(md, gmo, kCodedCharSetId))
         return reason;
+    bool givesHandle = false;
+    if (MQLONG reason = connection->messageHandles.checkGet(*gmo, givesHandle))
+        return reason;
     if (MQLONG reason = checkGetOptions(*gmo))
         return reason;
     bool browseFirst = gmo->Options & MQGMO_BROWSE_FIRST;
@@ -600,6 +604,10 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
     request.acceptTruncated = gmo->Options & MQGMO_ACCEPT_TRUNCATED_MSG;
     request.bufferLength = bufferLength;
     request.buffer = buffer;
+    std::string properties;
+    const bool savesContext = !browse && (object->options & MQOO_SAVE_ALL_CONTEXT);
+    if (givesHandle || savesContext)
+        request.properties = &properties;
     const bool syncpoint = gmo->Options & kSyncpointGetOptions;
     request.syncpointIfPersistent = gmo->Options & MQGMO_SYNCPOINT_IF_PERSISTENT;
     if (browseFirst)
@@ -638,9 +646,12 @@ MQLONG QueueManager::get(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQGMO* gmo, MQLON
             // A browse saves no context, and forgets what a get saved.
             if (browse)
                 object->savedContext.reset();
-            else if ((object->options & MQOO_SAVE_ALL_CONTEXT) &&
-                     reason != MQRC_TRUNCATED_MSG_FAILED)
+            else if (savesContext && reason != MQRC_TRUNCATED_MSG_FAILED) {
                 object->savedContext = result.md;
+                object->savedProperties = properties;
+            }
+            if (givesHandle && reason != MQRC_TRUNCATED_MSG_FAILED)
+                connection->messageHandles.got(*gmo, properties);
             *dataLength = result.dataLength;
             writePadded(gmo->ResolvedQName, nameIn(object->name));
             return selection.finish(result.md, result.dataLength, bufferLength, md, gmo, reason);
@@ -694,13 +705,19 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     if (md->Priority < MQPRI_PRIORITY_AS_Q_DEF)
         return MQRC_PRIORITY_ERROR;
     const MQMD* passed = nullptr;
-    if (MQLONG reason = checkContext(hconn, *object, *pmo, passed))
+    const std::string* passedProperties = nullptr;
+    if (MQLONG reason = checkContext(hconn, *object, *pmo, passed, passedProperties))
+        return reason;
+    std::string properties;
+    if (MQLONG reason =
+            connection->messageHandles.propertiesToPut(*pmo, passedProperties, properties))
         return reason;
     if (topic)
         return publish(*connection, *object, descriptorToStore(*md, pmo->Options, passed), *md,
                        *pmo,
                        std::string_view(static_cast<const char*>(buffer),
-                                        static_cast<std::size_t>(bufferLength)));
+                                        static_cast<std::size_t>(bufferLength)),
+                       properties);
 
     PutRequest request;
     request.epoch = connection->epoch;
@@ -709,6 +726,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     request.newCorrelId = pmo->Options & MQPMO_NEW_CORREL_ID;
     request.data = buffer;
     request.length = bufferLength;
+    request.properties = properties;
     Store& store = *connection->store;
     request.held = heldPutsTo(store, object->queueId);
     MQLONG reason =
@@ -718,6 +736,7 @@ MQLONG QueueManager::put(MQHCONN hconn, MQHOBJ hobj, MQMD* md, MQPMO* pmo, MQLON
     if (!succeeded(reason))
         return reason;
     returnPutFields(request.md, *md);
+    connection->messageHandles.put(*pmo, properties);
     std::memcpy(pmo->ResolvedQName, object->name, sizeof pmo->ResolvedQName);
     writePadded(pmo->ResolvedQMgrName, kName);
     pmo->KnownDestCount = 1;
@@ -826,7 +845,7 @@ MQLONG QueueManager::disconnect(MQHCONN* hconn)
 }
 
 MQLONG QueueManager::checkContext(MQHCONN hconn, const Object& object, const MQPMO& pmo,
-                                  const MQMD*& passed)
+                                  const MQMD*& passed, const std::string*& passedProperties)
 {
     const MQLONG options = pmo.Options;
     // Each put option needs its open option.
@@ -849,6 +868,7 @@ MQLONG QueueManager::checkContext(MQHCONN hconn, const Object& object, const MQP
     if (!from->second.savedContext)
         return MQRC_CONTEXT_NOT_AVAILABLE;
     passed = &*from->second.savedContext;
+    passedProperties = &from->second.savedProperties;
     return MQRC_NONE;
 }
 
@@ -873,7 +893,8 @@ MQLONG QueueManager::putInUnitOfWork(Connection& connection, std::int64_t queueI
         return reason;
     work.hold({queueId, request.md,
                std::string(static_cast<const char*>(request.data),
-                           static_cast<std::size_t>(request.length))});
+                           static_cast<std::size_t>(request.length)),
+               std::string(request.properties)});
     if (work.heldBytes() <= UnitOfWork::kHeldBytes)
         return reason;
     // Held no longer: into the store, uncommitted.
@@ -945,6 +966,16 @@ MQLONG QueueManager::commit(MQHCONN hconn)
     if (reason)
         return reason;
     return connection->work.open() ? endUnitOfWork(*connection, Outcome::Commit) : MQRC_NONE;
+}
+
+MQLONG QueueManager::messageHandles(MQHCONN hconn,
+                                    const std::function<MQLONG(MessageHandles&)>& call)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    if (MQLONG reason = find(hconn, connection))
+        return reason;
+    return call(connection->messageHandles);
 }
 
 MQLONG QueueManager::backOut(MQHCONN hconn)
@@ -1088,7 +1119,7 @@ MQLONG QueueManager::openTopic(Connection& connection, MQHCONN hconn, MQOD* od, 
 }
 
 MQLONG QueueManager::publish(Connection& connection, const Object& topic, MQMD stored, MQMD& md,
-                             MQPMO& pmo, std::string_view data)
+                             MQPMO& pmo, std::string_view data, std::string_view properties)
 {
     Store& store = *connection.store;
     int held = 0;
@@ -1099,6 +1130,7 @@ MQLONG QueueManager::publish(Connection& connection, const Object& topic, MQMD s
         request.md = copy.md;
         request.data = copy.data.data();
         request.length = static_cast<MQLONG>(copy.data.size());
+        request.properties = copy.properties;
         request.held = heldPutsTo(store, copy.queueId);
         MQLONG reason = putInUnitOfWork(connection, copy.queueId, request);
         if (succeeded(reason)) {
@@ -1113,7 +1145,8 @@ MQLONG QueueManager::publish(Connection& connection, const Object& topic, MQMD s
     MQLONG copies = 0;
     MQLONG reason = writing(store, [&] {
         return subscriptionsOf(connection)
-            .publish(topic.topicString, stored, data, pmo.Options, inUnitOfWork, copies);
+            .publish(topic.topicString, stored, data, properties, pmo.Options, inUnitOfWork,
+                     copies);
     });
     if (!succeeded(reason))
         return reason;

@@ -3,6 +3,7 @@
 
 #include "mq/MqiDefinitions.h"
 #include "qmgr/ByteLock.h"
+#include "qmgr/MessageHandles.h"
 #include "qmgr/StoreMessages.h"
 #include "qmgr/UnitOfWork.h"
 
@@ -50,6 +51,8 @@ class Subscriptions;
 // Publish/subscribe (Subscriptions): a topic opens for output, and a put to it is a publication,
 // copied to the queue of every matching subscription, in the publisher's unit of work with
 // MQPMO_SYNCPOINT; MQSUB gives a subscription handle, which MQSUBRQ and MQCLOSE take.
+// Message handles: each connection has its own (MessageHandles), whose properties a put gives its
+// message and a get receives; a put that passes context passes the properties of the message too.
 //
 // Each method returns the reason code of the call and may throw; EmbeddedMqi turns exceptions
 // into reason codes.
@@ -94,6 +97,10 @@ public:
     mq::MQLONG awaitChange(mq::MQHCONN hconn, std::uint64_t seen,
                            std::chrono::steady_clock::time_point deadline);
     void wakeConsumers(mq::MQHCONN hconn);
+    // A message-handle call (MQCRTMH, MQDLTMH, MQSETMP, MQINQMP, MQDLTMP) on the connection's
+    // handles.
+    mq::MQLONG messageHandles(mq::MQHCONN hconn,
+                              const std::function<mq::MQLONG(MessageHandles&)>& call);
 
     // Runs an administrative action on the store at path (opened when needed) and wakes waiting
     // gets so that they see its effect. MQRC_Q_MGR_NOT_AVAILABLE when the store cannot be opened.
@@ -117,6 +124,7 @@ private:
         Store* store = nullptr; // nullptr: broken, as its store was dropped
         std::int64_t epoch = 0;
         UnitOfWork work;
+        MessageHandles messageHandles;
     };
     struct Object {
         mq::MQHCONN hconn = 0;
@@ -129,6 +137,7 @@ private:
         std::optional<mq::MQMD> savedContext;
         std::string topicString;         // of a topic opened for output: where its puts publish
         std::int64_t subscriptionId = 0; // of a subscription handle
+        std::string savedProperties; // that message's, encoded
     };
 
     // What a store problem is about: opening the store, or writing to it once open.
@@ -163,9 +172,10 @@ private:
                              mq::MQHOBJ hobj, Connection*& connection, Object*& object);
     template <class Handles> static mq::MQLONG newHandle(const Handles& handles, mq::MQLONG& next);
     // The context that a put with these options gives its message: the saved context of the
-    // MQPMO's Context handle for the pass options (into passed), or the reason it cannot.
+    // MQPMO's Context handle for the pass options (into passed, with its message's properties),
+    // or the reason it cannot.
     mq::MQLONG checkContext(mq::MQHCONN hconn, const Object& object, const mq::MQPMO& pmo,
-                            const mq::MQMD*& passed);
+                            const mq::MQMD*& passed, const std::string*& passedProperties);
     // MQPUT in the connection's unit of work, which holds the message.
     mq::MQLONG putInUnitOfWork(Connection& connection, std::int64_t queueId, PutRequest& request);
     // The puts that this process's units of work hold for a queue of the store.
@@ -181,7 +191,7 @@ private:
     mq::MQLONG openTopic(Connection& connection, mq::MQHCONN hconn, mq::MQOD* od,
                          mq::MQLONG options, mq::MQHOBJ* hobj);
     mq::MQLONG publish(Connection& connection, const Object& topic, mq::MQMD stored, mq::MQMD& md,
-                       mq::MQPMO& pmo, std::string_view data);
+                       mq::MQPMO& pmo, std::string_view data, std::string_view properties);
     mq::MQLONG openManagedQueue(mq::MQHCONN hconn, Connection& connection, const std::string& name,
                                 mq::MQHOBJ* hobj);
     mq::MQLONG endSubscription(Connection& connection, const Object& subscription,

@@ -25,6 +25,8 @@ MQLONG completionCodeFor(MQLONG reason)
     case MQRC_INT_ATTR_COUNT_TOO_SMALL:
     case MQRC_CHAR_ATTRS_TOO_SHORT:
     case MQRC_CONNECTION_SUSPENDED: return MQCC_WARNING;
+    case MQRC_PROPERTY_VALUE_TOO_BIG:
+    case MQRC_PROP_VALUE_NOT_CONVERTED: return MQCC_WARNING;
     default: return MQCC_FAILED;
     }
 }

@@ -7,8 +7,9 @@ namespace qmgr {
 
 // The completion code that goes with a reason: MQCC_OK for MQRC_NONE, MQCC_WARNING for the
 // reasons after which the call still did its work (already connected, truncated messages,
-// priority above the maximum, data not converted, inquiry arrays too short, a unit of work begun
-// with no other resource manager), MQCC_FAILED for the rest.
+// priority above the maximum, data or a property value not converted, inquiry arrays too short, a
+// property value cut to its buffer, a unit of work begun with no other resource manager),
+// MQCC_FAILED for the rest.
 mq::MQLONG completionCodeFor(mq::MQLONG reason);
 
 inline bool succeeded(mq::MQLONG reason)

@@ -107,6 +107,7 @@ bool isNone(const MQBYTE (&id)[MQ_MSG_ID_LENGTH])
 StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
                              StoreUnitsOfWork& units)
     : m_connection(connection), m_catalog(catalog), m_units(units),
+      m_properties(connection.handle()),
       // The hot statements change one row each and say OR FAIL: SQLite then needs no statement
       // journal (and its allocations) inside the transaction.
       // A put takes its place in the depth count first; a refused put rolls it back.
@@ -327,6 +328,8 @@ void StoreMessages::insertRow(std::int64_t id, std::int64_t queueId, const PutRe
     else
         insert.bind(9, nullptr);
     insert.run();
+    if (!request.properties.empty())
+        m_properties.insert(id, request.properties);
 }
 
 MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
@@ -338,6 +341,7 @@ MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
         request.md = held.md;
         request.data = held.data.data();
         request.length = static_cast<MQLONG>(held.data.size());
+        request.properties = held.properties;
         if (held.messageId != 0) {
             // Its id and its place in the depth are the held put's, since a get.
             if (stored == Stored::Rows)
@@ -436,6 +440,8 @@ MQLONG StoreMessages::get(std::int64_t queueId, const GetRequest& request, GetRe
         result.persistent = persistent;
         result.inUnitOfWork = inUnitOfWork;
         found.reset();
+        if (request.properties)
+            *request.properties = m_properties.read(result.position.id);
         if (request.browse)
             return reason;
         if (inUnitOfWork) {

@@ -3,8 +3,11 @@
 
 #include "mq/MqiDefinitions.h"
 #include "qmgr/Statement.h"
+#include "qmgr/StoreProperties.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qmgr {
@@ -28,6 +31,7 @@ struct PutRequest {
     bool newCorrelId = false;
     const void* data = nullptr;
     mq::MQLONG length = 0;
+    std::string_view properties; // encoded MessageProperties; empty: none
     // Puts that units of work of this process hold for the queue, not yet in the store: counted
     // against its MaxQDepth.
     std::int64_t held = 0;
@@ -42,6 +46,8 @@ struct GetRequest {
     bool acceptTruncated = false;
     mq::MQLONG bufferLength = 0;
     void* buffer = nullptr;
+    // Receives the message's encoded properties (empty: none); nullptr: not wanted.
+    std::string* properties = nullptr;
     // A get in this unit of work (nullptr: outside any); with syncpointIfPersistent, only when
     // the message is persistent. No more than maxUncommittedMsgs messages in it.
     UnitOfWork* unitOfWork = nullptr;
@@ -156,6 +162,7 @@ private:
     StoreConnection& m_connection;
     StoreCatalog& m_catalog;
     StoreUnitsOfWork& m_units;
+    StoreProperties m_properties;
     Statement m_claimSlot;
     Statement m_queueForPut;
     Statement m_nextMessageId;

@@ -7,6 +7,7 @@
 #include "qmgr/StoreConnection.h"
 #include "qmgr/StoreError.h"
 #include "qmgr/StoreTopics.h"
+#include "qmgr/StoreProperties.h"
 #include "qmgr/Transaction.h"
 
 #include <cstdint>
@@ -19,7 +20,8 @@ namespace {
 
 // The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
 // AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work; 2: the
-// third, without topics and subscriptions. A store in any is converted when opened.
+// third, without topics, subscriptions and message properties. A store in any is converted when
+// opened.
 constexpr int kSchemaVersion = 3;
 
 // Message ids are never reused, and rise in put order: a new message takes one more than the
@@ -157,6 +159,7 @@ void prepareSchema(StoreConnection& connection)
         exec(kHeldPutsTable);
     }
     exec(StoreTopics::kTables);
+    exec(kMessagePropertiesSchema);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }

@@ -105,10 +105,8 @@ MQLONG checkPutMessageOptions(const MQPMO* pmo)
     const MQPMO3* pmo3 = later<MQPMO3>(pmo);
     if (pmo->Version >= MQPMO_VERSION_2 && pmo3->RecsPresent != 0)
         return MQRC_FUNCTION_NOT_SUPPORTED; // distribution lists
-    if (pmo->Version >= MQPMO_VERSION_3 &&
-        (pmo3->OriginalMsgHandle != MQHM_NONE || pmo3->NewMsgHandle != MQHM_NONE ||
-         pmo3->Action != MQACTP_NEW))
-        return MQRC_FUNCTION_NOT_SUPPORTED; // message handles and properties
+    if (pmo->Version >= MQPMO_VERSION_3 && pmo3->Action != MQACTP_NEW)
+        return MQRC_FUNCTION_NOT_SUPPORTED; // replies, reports and forwards of a message handle
     return MQRC_NONE;
 }
 
@@ -132,9 +130,6 @@ MQLONG GetSelection::read(const MQMD* md, const MQGMO* gmo, MQLONG qMgrCodedChar
         if ((match & kMatchOptionsOfVersion2Descriptor) && md->Version < MQMD_VERSION_2)
             return MQRC_WRONG_MD_VERSION;
     }
-    if (gmo->Version >= MQGMO_VERSION_4 && gmo4->MsgHandle != MQHM_NONE)
-        return MQRC_FUNCTION_NOT_SUPPORTED; // message handles and properties
-
     // MQMI_NONE and MQCI_NONE match any message.
     std::memcpy(m_msgId, md->MsgId, sizeof m_msgId);
     std::memcpy(m_correlId, md->CorrelId, sizeof m_correlId);

@@ -21,8 +21,8 @@ template <std::size_t N> void writePadded(mq::MQCHAR (&field)[N], std::string_vi
 // MQMD 1-2, MQGMO 1-4, MQPMO 1-3. The checks read only what the caller's Version says exists, and
 // the outputs are written only there. Each check returns MQRC_NONE or the reason of the call.
 // What later versions ask for and this queue manager does not do (distribution lists, object
-// strings of queues, selection strings, message handles, message tokens) gives
-// MQRC_FUNCTION_NOT_SUPPORTED.
+// strings of queues, selection strings, a put's Action other than MQACTP_NEW, message tokens)
+// gives MQRC_FUNCTION_NOT_SUPPORTED.
 
 // MQCONNX: a local connection only. A client connection is refused with MQRC_ENVIRONMENT_ERROR.
 mq::MQLONG checkConnectOptions(const mq::MQCNO* cno);

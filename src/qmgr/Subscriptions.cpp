@@ -2,6 +2,7 @@
 #include "qmgr/Subscriptions.h"
 
 #include "platform/ProcessIdentity.h"
+#include "qmgr/MessageProperties.h"
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/Store.h"
 #include "qmgr/StoreCatalog.h"
@@ -96,7 +97,7 @@ void Subscriptions::writeResolvedTopic(MQOD& od, std::string_view topic)
 }
 
 MQLONG Subscriptions::publish(const std::string& topic, MQMD& stored, std::string_view data,
-                              MQLONG options, const UnitOfWorkPut& putInUnitOfWork, MQLONG& copies)
+                              std::string_view properties, MQLONG options, const UnitOfWorkPut& putInUnitOfWork, MQLONG& copies)
 {
     const bool syncpoint = options & MQPMO_SYNCPOINT;
     // A retained publication is kept at the put: it would outlive a backout of the unit of work.
@@ -107,7 +108,7 @@ MQLONG Subscriptions::publish(const std::string& topic, MQMD& stored, std::strin
         std::memset(stored.ReplyToQMgr, ' ', sizeof stored.ReplyToQMgr);
     }
     std::vector<Copy> made;
-    MQLONG reason = copiesOf(topic, stored, data, made);
+    MQLONG reason = copiesOf(topic, stored, data, properties, made);
     if (succeeded(reason) && syncpoint) {
         reason = checkCopies(made);
         for (std::size_t i = 0; i < made.size() && succeeded(reason); ++i)
@@ -318,6 +319,19 @@ MQLONG Subscriptions::removeNamed(std::string_view name)
     return MQRC_NONE;
 }
 
+std::string Subscriptions::publicationProperties(std::string_view publisher,
+                                                const std::string& topic)
+{
+    MessageProperties properties = MessageProperties::decode(publisher);
+    MessageProperty topicString;
+    topicString.name = "MQTopicString";
+    topicString.type = MQTYPE_STRING;
+    topicString.value = topic;
+    topicString.ccsid = 1208; // UTF-8
+    properties.set(std::move(topicString), MQSMPO_SET_FIRST);
+    return properties.encoded();
+}
+
 MQMD Subscriptions::copyDescriptor(const MQMD& published, const SubscriptionInfo& subscription)
 {
     MQMD md = published;
@@ -347,8 +361,9 @@ MQLONG Subscriptions::failure(MQLONG reason)
 }
 
 MQLONG Subscriptions::copiesOf(const std::string& topic, const MQMD& md, std::string_view data,
-                               std::vector<Copy>& copies)
+                               std::string_view properties, std::vector<Copy>& copies)
 {
+    const std::string withTopic = publicationProperties(properties, topic);
     for (const SubscriptionInfo& subscription : liveSubscriptions()) {
         if ((subscription.options & MQSO_PUBLICATIONS_ON_REQUEST) ||
             !topicMatches(subscription.topicString, topic, schemeOf(subscription)))
@@ -356,7 +371,7 @@ MQLONG Subscriptions::copiesOf(const std::string& topic, const MQMD& md, std::st
         std::optional<std::int64_t> queueId = m_store.catalog().queueId(subscription.queueName);
         if (!queueId)
             return MQRC_PUBLICATION_FAILURE;
-        copies.push_back({*queueId, copyDescriptor(md, subscription), data});
+        copies.push_back({*queueId, copyDescriptor(md, subscription), data, withTopic});
     }
     return MQRC_NONE;
 }
@@ -390,7 +405,7 @@ MQLONG Subscriptions::putCopies(std::vector<Copy>& copies)
     // The copies as the puts of a unit of work of their own, committed at once.
     UnitOfWork work;
     for (const Copy& copy : copies)
-        work.hold({copy.queueId, copy.md, std::string(copy.data)});
+        work.hold({copy.queueId, copy.md, std::string(copy.data), copy.properties});
     MQLONG reason = MQRC_UNEXPECTED_ERROR;
     try {
         reason = m_store.messages().commit(work, m_epoch);
@@ -423,8 +438,8 @@ MQLONG Subscriptions::sendRetained(const SubscriptionInfo& subscription, MQLONG&
     std::vector<Copy> copies;
     for (const RetainedPublication& publication : retained)
         if (topicMatches(subscription.topicString, publication.topicString, schemeOf(subscription)))
-            copies.push_back(
-                {*queueId, copyDescriptor(publication.md, subscription), publication.data});
+            copies.push_back({*queueId, copyDescriptor(publication.md, subscription),
+                              publication.data, publicationProperties({}, publication.topicString)});
     sent = static_cast<MQLONG>(copies.size());
     if (copies.empty())
         return MQRC_NO_RETAINED_MSG;

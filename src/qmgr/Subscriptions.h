@@ -38,6 +38,7 @@ public:
         std::int64_t queueId = 0;
         mq::MQMD md = mq::MQMD_DEFAULT;
         std::string_view data;
+        std::string properties; // encoded: the publisher's, and MQTopicString
     };
 
     // An open subscription: what MQSUB made or found, and the lock its handle holds.
@@ -85,13 +86,14 @@ public:
     // MQPMO_RETAIN. copies says how many. With MQPMO_WARN_IF_NO_SUBS_MATCHED and none,
     // MQRC_NO_SUBS_MATCHED.
     mq::MQLONG publish(const std::string& topic, mq::MQMD& stored, std::string_view data,
-                       mq::MQLONG options, const UnitOfWorkPut& putInUnitOfWork,
+                       std::string_view properties, mq::MQLONG options, const UnitOfWorkPut& putInUnitOfWork,
                        mq::MQLONG& copies);
 
     // The copies that a publication to the topic, with the descriptor its put stored, makes: one
     // for each matching subscription (not those that take publications on request only).
     // MQRC_PUBLICATION_FAILURE when a subscription's queue is gone.
     mq::MQLONG copiesOf(const std::string& topic, const mq::MQMD& md, std::string_view data,
+                        std::string_view properties,
                         std::vector<Copy>& copies);
     // Puts the copies outside any unit of work, all in one transaction or none:
     // MQRC_PUBLICATION_FAILURE when a queue refuses one.
@@ -111,6 +113,9 @@ private:
     // A subscription's copy of a publication: its CorrelId, the priority and identity context it
     // asks for, a new MsgId.
     static mq::MQMD copyDescriptor(const mq::MQMD& published, const SubscriptionInfo& subscription);
+    // A copy's properties (encoded): the publisher's, and the topic string as MQTopicString, as
+    // subscribers that take properties find it.
+    static std::string publicationProperties(std::string_view publisher, const std::string& topic);
     static mq::MQLONG failure(mq::MQLONG reason);
     // Every subscription but those removeAbandoned removes, which it removes.
     std::vector<SubscriptionInfo> liveSubscriptions();

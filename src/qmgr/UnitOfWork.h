@@ -16,6 +16,7 @@ struct HeldPut {
     std::int64_t queueId = 0;
     mq::MQMD md = mq::MQMD_DEFAULT; // as it is to be stored, its MsgId made
     std::string data;
+    std::string properties; // encoded MessageProperties; empty: none
     // Its message's id, with its place in the queue's depth, in the store's held_puts since a get
     // in the unit of work; 0 before.
     std::int64_t messageId = 0;

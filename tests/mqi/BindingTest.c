@@ -245,6 +245,8 @@ enum {
     MQRC_SD_ERROR = 2424,
     MQRC_CBD_ERROR = 2444,
     MQRC_CTLO_ERROR = 2445,
+    MQRC_HMSG_ERROR = 2460,
+    MQRC_CMHO_ERROR = 2461,
 };
 
 /* The initial values, with the newest Version. */
@@ -613,7 +615,8 @@ enum Case {
     PutASegment,
     PutOptionsVersion4,
     PutOptionsBadStrucId,
-    PutWithAMessageHandle,
+    PutWithAnUnknownMessageHandle,
+    PutWithAnAction,
     PutWithTwoContextOptions,
     PutPassingContextWithoutItsOpenOption,
     PutPassingContextFromAHandleThatSavesNone,
@@ -624,7 +627,7 @@ enum Case {
     GetByMsgToken,
     GetByGroupWithDescriptorVersion1,
     GetByAGroupNoMessageIsIn,
-    GetWithAMessageHandle,
+    GetWithAnUnknownMessageHandle,
     BrowseWithSyncpoint,
     PutOneToTheQueueManager,
     InquireAnUnknownSelector,
@@ -641,11 +644,11 @@ enum Case {
     Status,
     Subscribe,
     SubscriptionRequest,
-    CreateMessageHandle,
-    DeleteMessageHandle,
-    SetMessageProperty,
-    InquireMessageProperty,
-    DeleteMessageProperty,
+    CreateMessageHandleWithoutOptions,
+    DeleteAnUnknownMessageHandle,
+    SetAPropertyOfAnUnknownHandle,
+    InquireAPropertyOfAnUnknownHandle,
+    DeleteAPropertyOfAnUnknownHandle,
 };
 
 static const struct {
@@ -670,7 +673,8 @@ static const struct {
     CASE(PutASegment, MQCC_FAILED, MQRC_MSG_FLAGS_ERROR),
     CASE(PutOptionsVersion4, MQCC_FAILED, MQRC_PMO_ERROR),
     CASE(PutOptionsBadStrucId, MQCC_FAILED, MQRC_PMO_ERROR),
-    CASE(PutWithAMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(PutWithAnUnknownMessageHandle, MQCC_FAILED, MQRC_HMSG_ERROR),
+    CASE(PutWithAnAction, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(PutWithTwoContextOptions, MQCC_FAILED, MQRC_OPTIONS_ERROR),
     CASE(PutPassingContextWithoutItsOpenOption, MQCC_FAILED, MQRC_NOT_OPEN_FOR_PASS_ALL),
     CASE(PutPassingContextFromAHandleThatSavesNone, MQCC_FAILED, MQRC_CONTEXT_HANDLE_ERROR),
@@ -681,7 +685,7 @@ static const struct {
     CASE(GetByMsgToken, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(GetByGroupWithDescriptorVersion1, MQCC_FAILED, MQRC_WRONG_MD_VERSION),
     CASE(GetByAGroupNoMessageIsIn, MQCC_FAILED, MQRC_NO_MSG_AVAILABLE),
-    CASE(GetWithAMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(GetWithAnUnknownMessageHandle, MQCC_FAILED, MQRC_HMSG_ERROR),
     CASE(BrowseWithSyncpoint, MQCC_FAILED, MQRC_OPTIONS_ERROR),
     CASE(PutOneToTheQueueManager, MQCC_FAILED, MQRC_OBJECT_TYPE_ERROR),
     CASE(InquireAnUnknownSelector, MQCC_FAILED, MQRC_SELECTOR_ERROR),
@@ -698,11 +702,11 @@ static const struct {
     CASE(Status, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
     CASE(Subscribe, MQCC_FAILED, MQRC_SD_ERROR),
     CASE(SubscriptionRequest, MQCC_FAILED, MQRC_HOBJ_ERROR),
-    CASE(CreateMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(DeleteMessageHandle, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(SetMessageProperty, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(InquireMessageProperty, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
-    CASE(DeleteMessageProperty, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(CreateMessageHandleWithoutOptions, MQCC_FAILED, MQRC_CMHO_ERROR),
+    CASE(DeleteAnUnknownMessageHandle, MQCC_FAILED, MQRC_HMSG_ERROR),
+    CASE(SetAPropertyOfAnUnknownHandle, MQCC_FAILED, MQRC_HMSG_ERROR),
+    CASE(InquireAPropertyOfAnUnknownHandle, MQCC_FAILED, MQRC_HMSG_ERROR),
+    CASE(DeleteAPropertyOfAnUnknownHandle, MQCC_FAILED, MQRC_HMSG_ERROR),
 #undef CASE
 };
 
@@ -744,7 +748,8 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case PutASegment: md.MsgFlags = 2; break;
     case PutOptionsVersion4: pmo.Version = 4; break;
     case PutOptionsBadStrucId: memcpy(pmo.StrucId, "PMX ", 4); break;
-    case PutWithAMessageHandle: pmo.NewMsgHandle = 5; break;
+    case PutWithAnUnknownMessageHandle: pmo.NewMsgHandle = 5; break;
+    case PutWithAnAction: pmo.Action = 1; break; /* a reply to the original message */
     case PutWithTwoContextOptions: pmo.Options = MQPMO_NO_CONTEXT | MQPMO_DEFAULT_CONTEXT; break;
     case PutPassingContextWithoutItsOpenOption:
     case PutPassingContextFromAHandleThatSavesNone:
@@ -767,7 +772,7 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
         memset(md.GroupId, 'g', sizeof md.GroupId);
         gmo.MatchOptions = MQMO_MATCH_GROUP_ID;
         break;
-    case GetWithAMessageHandle: gmo.MsgHandle = 7; break;
+    case GetWithAnUnknownMessageHandle: gmo.MsgHandle = 7; break;
     case BrowseWithSyncpoint: gmo.Options = MQGMO_BROWSE_FIRST | MQGMO_SYNCPOINT; break;
     case PutOneToTheQueueManager: od.ObjectType = MQOT_Q_MGR; break;
     default: break;
@@ -794,7 +799,8 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case PutASegment:
     case PutOptionsVersion4:
     case PutOptionsBadStrucId:
-    case PutWithAMessageHandle:
+    case PutWithAnUnknownMessageHandle:
+    case PutWithAnAction:
     case PutWithTwoContextOptions:
     case PutPassingContextWithoutItsOpenOption:
         mqi.MQPUT(hconn, q2, &md, &pmo, 1, "x", cc, rc);
@@ -812,7 +818,7 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case GetByMsgToken:
     case GetByGroupWithDescriptorVersion1:
     case GetByAGroupNoMessageIsIn:
-    case GetWithAMessageHandle:
+    case GetWithAnUnknownMessageHandle:
     case BrowseWithSyncpoint:
         mqi.MQGET(hconn, q1, &md, &gmo, sizeof buffer, buffer, &dataLength, cc, rc);
         break;
@@ -850,16 +856,16 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
     case Status: mqi.MQSTAT(hconn, 1, buffer, cc, rc); break;
     case Subscribe: mqi.MQSUB(hconn, NULL, &hobj, &hobj, cc, rc); break;
     case SubscriptionRequest: mqi.MQSUBRQ(hconn, hobj, 1, NULL, cc, rc); break;
-    case CreateMessageHandle: mqi.MQCRTMH(hconn, NULL, &hmsg, cc, rc); break;
-    case DeleteMessageHandle: mqi.MQDLTMH(hconn, &hmsg, NULL, cc, rc); break;
-    case SetMessageProperty:
+    case CreateMessageHandleWithoutOptions: mqi.MQCRTMH(hconn, NULL, &hmsg, cc, rc); break;
+    case DeleteAnUnknownMessageHandle: mqi.MQDLTMH(hconn, &hmsg, NULL, cc, rc); break;
+    case SetAPropertyOfAnUnknownHandle:
         mqi.MQSETMP(hconn, hmsg, NULL, NULL, NULL, 0, 1, buffer, cc, rc);
         break;
-    case InquireMessageProperty:
+    case InquireAPropertyOfAnUnknownHandle:
         mqi.MQINQMP(hconn, hmsg, NULL, NULL, NULL, &value, sizeof buffer, buffer, &dataLength, cc,
                     rc);
         break;
-    case DeleteMessageProperty: mqi.MQDLTMP(hconn, hmsg, NULL, NULL, cc, rc); break;
+    case DeleteAPropertyOfAnUnknownHandle: mqi.MQDLTMP(hconn, hmsg, NULL, NULL, cc, rc); break;
     }
 }
 

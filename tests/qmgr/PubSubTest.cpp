@@ -137,9 +137,9 @@ TEST_F(PubSubTest, APublicationThatOneQueueRefusesReachesNoSubscriber)
     disconnect(hconn);
 }
 
-// A store of the format before topics (made by twinfeed-qm, the topics' tables taken out again,
-// with queue SRC holding "first" and "second"): opened, it takes the current format, keeps its
-// messages and takes subscriptions.
+// A store of the format before topics (made by the twinfeed-qm of its time; queue SRC holds
+// "second" and "third"): opened, it takes the current format, keeps its messages and takes
+// subscriptions.
 TEST_F(PubSubTest, AStoreOfTheFormatBeforeKeepsItsMessagesAndTakesSubscriptions)
 {
     const QString path = m_dir.filePath("format2.db");
@@ -153,7 +153,7 @@ TEST_F(PubSubTest, AStoreOfTheFormatBeforeKeepsItsMessagesAndTakesSubscriptions)
     ASSERT_EQ(qmgr::QueueManager::instance().subscribe(hconn, &sd, &hobj, &hsub), MQRC_NONE);
     EXPECT_EQ(publish(hconn, "format/three", "published"), MQRC_NONE);
     std::string data;
-    for (const char* expected : {"first", "second"}) {
+    for (const char* expected : {"second", "third"}) {
         EXPECT_EQ(get(hconn, src, MQGMO_NO_SYNCPOINT, data), ok);
         EXPECT_EQ(data, expected);
     }

@@ -148,9 +148,12 @@ TEST_P(EarlierFormatTest, KeepsItsMessagesInTheCurrentFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EarlierFormatTest,
-                         testing::Values("store_autoincrement.db", "store_format1.db"),
+                         testing::Values("store_autoincrement.db", "store_format1.db",
+                                         "store_format2.db"),
                          [](const auto& test) {
-                             return std::string(test.index == 0 ? "First" : "Second");
+                             return std::string(test.index == 0   ? "First"
+                                                : test.index == 1 ? "Second"
+                                                                  : "Third");
                          });
 
 } // namespace
