@@ -8,6 +8,7 @@
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/QueueManager.h"
+#include "qmgr/QueueSettings.h"
 #include "qmgr/Reasons.h"
 #include "qmgr/StructureVersions.h"
 
@@ -143,10 +144,23 @@ TWINFEED_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQ
 {
     qmgr::report(CompCode, Reason, [&] {
         qmgr::InquiredObject object;
+        object.countOpenHandles = qmgr::asksForOpenCounts(SelectorCount, Selectors);
         if (MQLONG reason = QueueManager::instance().inquire(Hconn, Hobj, object))
             return reason;
         return qmgr::answerInquiry(object, SelectorCount, Selectors, IntAttrCount, IntAttrs,
                                    CharAttrLength, CharAttrs);
+    });
+}
+
+TWINFEED_EXPORT void MQSET(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                           MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength,
+                           PMQCHAR CharAttrs, PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [&] {
+        return QueueManager::instance().set(Hconn, Hobj,
+                                            qmgr::QueueSettings(SelectorCount, Selectors,
+                                                                IntAttrCount, IntAttrs,
+                                                                CharAttrLength, CharAttrs));
     });
 }
 
@@ -190,13 +204,7 @@ TWINFEED_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
     embedded().MQBACK(Hconn, CompCode, Reason);
 }
 
-// Not implemented: attribute changes, status, publish/subscribe, message handles and properties.
-
-TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
-                           PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
+// Not implemented: status, publish/subscribe, message handles and properties.
 
 TWINFEED_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {

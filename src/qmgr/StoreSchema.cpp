@@ -17,9 +17,9 @@ namespace qmgr {
 namespace {
 
 // The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
-// AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work. A store
-// in either is converted when opened.
-constexpr int kSchemaVersion = 2;
+// AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work; 2: the
+// third, without the attributes of kQueueSettings. A store in any is converted when opened.
+constexpr int kSchemaVersion = 3;
 
 // Message ids are never reused, and rise in put order: a new message takes one more than the
 // highest id in the table or than last_message_id, the highest id ever removed from its top.
@@ -110,6 +110,26 @@ INSERT INTO messages(id, queue_id, rank, msg_id, correl_id, persistent, descript
 DROP TABLE earlier_messages;
 )";
 
+// What MQSET and MQINQ answer beyond the first attributes: a queue's trigger and backout
+// attributes and its creation time (local, "yyyy-mm-dd hh.mm.ss"), the queue manager's dead-letter
+// queue and its identifier, made once for the store. Added to the tables of every earlier format
+// too: a queue of an earlier store takes the conversion's time as its creation time.
+constexpr const char* kQueueSettings = R"(
+ALTER TABLE queues ADD COLUMN trigger_control INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queues ADD COLUMN trigger_type INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE queues ADD COLUMN trigger_depth INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE queues ADD COLUMN trigger_msg_priority INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queues ADD COLUMN trigger_data TEXT NOT NULL DEFAULT '';
+ALTER TABLE queues ADD COLUMN backout_threshold INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queues ADD COLUMN backout_requeue_q TEXT NOT NULL DEFAULT '';
+ALTER TABLE queues ADD COLUMN created TEXT NOT NULL DEFAULT '';
+UPDATE queues SET created = strftime('%Y-%m-%d %H.%M.%S', 'now', 'localtime');
+ALTER TABLE queue_manager ADD COLUMN dead_letter_q TEXT NOT NULL DEFAULT '';
+ALTER TABLE queue_manager ADD COLUMN identifier TEXT NOT NULL DEFAULT '';
+UPDATE queue_manager SET identifier = 'TWINFEED_' ||
+    strftime('%Y-%m-%d_%H.%M.%S', 'now', 'localtime') || '_' || lower(hex(randomblob(4)));
+)";
+
 } // namespace
 
 void prepareSchema(StoreConnection& connection)
@@ -148,11 +168,14 @@ void prepareSchema(StoreConnection& connection)
         exec(kEarlierMessages);
         exec(kMessagesTable);
         exec(kFromEarlierMessages);
-    } else {
+    } else if (version != 2) {
         throw StoreError(SQLITE_CANTOPEN, "made by a later version of Twinfeed");
     }
-    exec(kMessageIndexes);
-    exec(kHeldPutsTable);
+    if (version < 2) {
+        exec(kMessageIndexes);
+        exec(kHeldPutsTable);
+    }
+    exec(kQueueSettings);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }
