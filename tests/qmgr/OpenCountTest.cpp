@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: Apache-2.0
+// The open counts of a queue (MQIA_OPEN_INPUT_COUNT, MQIA_OPEN_OUTPUT_COUNT, twinfeed-qm status)
+// across processes: another process's handles are counted, and leave the counts when it is
+// killed. And a store of the format before the queues' trigger and backout attributes, opened
+// with its queues and messages.
+
+#include "MqiFixture.h"
+#include "MqiScriptProcess.h"
+
+#include <QProcess>
+#include <sqlite3.h>
+
+#include <utility>
+
+using namespace mq;
+
+namespace {
+
+class OpenCountTest : public MqiFixture {
+public:
+    // The input and output counts, as twinfeed-qm status gives them.
+    std::pair<std::int64_t, std::int64_t> counts(const std::string& queue = "Q")
+    {
+        qmgr::QueueInfo info;
+        EXPECT_EQ(m_admin.queueStatus(queue, info), MQRC_NONE);
+        return {info.openInputCount, info.openOutputCount};
+    }
+};
+
+TEST_F(OpenCountTest, CountsTheHandlesOfEveryProcessUntilItsEnd)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer cannot run a program that loads libtwinfeed_mqi";
+#endif
+    ASSERT_EQ(m_admin.defineQueue("OTHER"), MQRC_NONE);
+    MQHCONN hconn = connected();
+    MQHOBJ input = opened(hconn, "Q", MQOO_INPUT_SHARED);
+    EXPECT_EQ(counts(), std::make_pair(std::int64_t{1}, std::int64_t{0}));
+
+    {
+        Script holder;
+        ASSERT_EQ(holder.call("conn"), "0 0");
+        ASSERT_EQ(holder.call("open i Q INPUT_SHARED"), "0 0");
+        ASSERT_EQ(holder.call("open o Q OUTPUT"), "0 0");
+        ASSERT_EQ(holder.call("open b Q BROWSE+INPUT_SHARED+OUTPUT+INQUIRE"), "0 0");
+        ASSERT_EQ(holder.call("open x OTHER OUTPUT"), "0 0");
+        ASSERT_EQ(holder.call("open n Q BROWSE+INQUIRE"), "0 0"); // neither input nor output
+        EXPECT_EQ(counts(), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+        EXPECT_EQ(counts("OTHER"), std::make_pair(std::int64_t{0}, std::int64_t{1}));
+        EXPECT_EQ(holder.end("kill"), Script::Ending::Killed);
+    }
+    EXPECT_EQ(counts(), std::make_pair(std::int64_t{1}, std::int64_t{0}));
+    EXPECT_EQ(counts("OTHER"), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+
+    // The locks are the handles' own: an exclusive open still excludes, and closing one handle
+    // leaves the other's count.
+    MQHOBJ output = opened(hconn, "Q", MQOO_OUTPUT);
+    MQHOBJ exclusive = 0;
+    EXPECT_EQ(open(hconn, "Q", MQOO_INPUT_EXCLUSIVE, exclusive),
+              (Result{MQCC_FAILED, MQRC_OBJECT_IN_USE}));
+    EXPECT_EQ(close(hconn, input), ok);
+    EXPECT_EQ(counts(), std::make_pair(std::int64_t{0}, std::int64_t{1}));
+    EXPECT_EQ(close(hconn, output), ok);
+    EXPECT_EQ(counts(), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+    disconnect(hconn);
+}
+
+// A store of format 2: this format's store without the added columns, as that format had it.
+TEST_F(OpenCountTest, AStoreOfTheFormatBeforeKeepsItsQueuesAndMessages)
+{
+    const std::string path = m_dir.filePath("format2.db").toStdString();
+    QProcess tool;
+    auto runTool = [&](const QStringList& arguments) {
+        tool.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm",
+                   QStringList(arguments) << "--store" << QString::fromStdString(path));
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    };
+    runTool({"define", "KEPT", "--max-depth", "7"});
+    runTool({"put", "KEPT", "one", "two"});
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const char* column :
+         {"trigger_control", "trigger_type", "trigger_depth", "trigger_msg_priority",
+          "trigger_data", "backout_threshold", "backout_requeue_q", "created"})
+        ASSERT_EQ(sqlite3_exec(db,
+                               ("ALTER TABLE queues DROP COLUMN " + std::string(column)).c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+    for (const char* column : {"dead_letter_q", "identifier"})
+        ASSERT_EQ(sqlite3_exec(
+                      db, ("ALTER TABLE queue_manager DROP COLUMN " + std::string(column)).c_str(),
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    qmgr::QueueAdmin admin(path);
+    qmgr::QueueInfo info;
+    ASSERT_EQ(admin.queueInfo("KEPT", info), MQRC_NONE);
+    EXPECT_EQ(info.depth, 2);
+    EXPECT_EQ(info.attributes.maxQDepth, 7);
+    EXPECT_EQ(info.attributes.triggerType, MQTT_FIRST);
+    EXPECT_EQ(info.attributes.triggerDepth, 1);
+    EXPECT_EQ(info.creationDate.size(), 10u); // the conversion's time
+    EXPECT_EQ(info.creationTime.size(), 8u);
+    qmgr::QueueManagerInfo queueManager;
+    ASSERT_EQ(admin.queueManagerInfo(queueManager), MQRC_NONE);
+    EXPECT_EQ(queueManager.identifier.rfind("TWINFEED_", 0), 0u);
+    EXPECT_EQ(queueManager.deadLetterQName, "");
+
+    qputenv("TWINFEED_QM_STORE", QByteArray::fromStdString(path));
+    MQHCONN hconn = connected();
+    MQHOBJ hobj = opened(hconn, "KEPT", MQOO_INPUT_SHARED);
+    std::string data;
+    EXPECT_EQ(get(hconn, hobj, MQGMO_NO_SYNCPOINT, data), ok);
+    EXPECT_EQ(data, "one");
+    EXPECT_EQ(get(hconn, hobj, MQGMO_NO_SYNCPOINT, data), ok);
+    EXPECT_EQ(data, "two");
+    disconnect(hconn);
+}
+
+} // namespace
