@@ -13,14 +13,14 @@ namespace qmgr {
 
 // The file beside a store that its processes share: "<store>-input-locks". Its byte at offset
 // queueId is locked by the input handles of that queue, its byte at unitOfWorkByte(id) by the
-// unit of work of that id while its owner lives (see ByteLock); its first 16 bytes are
-// mapped into memory: the first 8 count the changes to the queue definitions and the queue
-// manager's state, so that a process knows without reading the store whether what it keeps of
-// them is still right, the next 8 hold the id of the process in a write transaction, so that a
-// writer kept waiting can say who holds the store. Created with the mode of the store file; a
-// file found there is used only when it is a regular file of this process's user with no other
-// name (never through a symbolic link), and its mode is left as it is. One per store and
-// process; thread-safe.
+// unit of work of that id while its owner lives (see ByteLock), the bytes from 2^41 by the open
+// handles that OpenHandleLocks counts; its first 16 bytes are mapped into memory: the first 8
+// count the changes to the queue definitions and the queue manager's state, so that a process
+// knows without reading the store whether what it keeps of them is still right, the next 8 hold
+// the id of the process in a write transaction, so that a writer kept waiting can say who holds
+// the store. Created with the mode of the store file; a file found there is used only when it is
+// a regular file of this process's user with no other name (never through a symbolic link), and
+// its mode is left as it is. One per store and process; thread-safe.
 class LockFile {
 public:
     // The byte a unit of work's owner holds locked: far beyond any queue's id.

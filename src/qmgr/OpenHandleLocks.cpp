@@ -16,12 +16,14 @@ std::int64_t firstByte(std::int64_t queueId, Kind kind)
            (queueId * 2 + (kind == Kind::Output ? 1 : 0)) * OpenHandleLocks::kMaxHandles;
 }
 
+// A count in progress holds each byte for an instant: a second pass finds the byte it held.
 bool acquireFree(ByteLock& lock, LockFile& file, std::int64_t queueId, Kind kind)
 {
     const std::int64_t first = firstByte(queueId, kind);
-    for (std::int64_t offset = first; offset < first + OpenHandleLocks::kMaxHandles; ++offset)
-        if (lock.acquire(file, offset, ByteLock::Mode::Exclusive))
-            return true;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::int64_t offset = first; offset < first + OpenHandleLocks::kMaxHandles; ++offset)
+            if (lock.acquire(file, offset, ByteLock::Mode::Exclusive))
+                return true;
     return false;
 }
 
@@ -41,13 +43,13 @@ std::int64_t countHeld(LockFile& file, std::int64_t queueId, Kind kind)
 
 } // namespace
 
-bool OpenHandleLocks::acquire(LockFile& file, std::int64_t queueId, Use use)
+bool OpenHandleLocks::acquire(LockFile& file, std::int64_t queueId, mq::MQLONG openOptions)
 {
-    const int bits = static_cast<int>(use);
-    if ((bits & static_cast<int>(Use::Input)) && !acquireFree(m_input, file, queueId, Kind::Input))
+    constexpr mq::MQLONG kInput =
+        mq::MQOO_INPUT_AS_Q_DEF | mq::MQOO_INPUT_SHARED | mq::MQOO_INPUT_EXCLUSIVE;
+    if ((openOptions & kInput) && !acquireFree(m_input, file, queueId, Kind::Input))
         return false;
-    if ((bits & static_cast<int>(Use::Output)) &&
-        !acquireFree(m_output, file, queueId, Kind::Output)) {
+    if ((openOptions & mq::MQOO_OUTPUT) && !acquireFree(m_output, file, queueId, Kind::Output)) {
         m_input.release();
         return false;
     }

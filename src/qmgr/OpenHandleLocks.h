@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "mq/MqiDefinitions.h"
 #include "qmgr/ByteLock.h"
 
 #include <cstdint>
@@ -18,14 +19,14 @@ public:
     // The most handles a queue has open at once for input, and for output.
     static constexpr std::int64_t kMaxHandles = 1024;
 
-    enum class Use { Input = 1, Output = 2, InputAndOutput = 3 };
     struct Counts {
         std::int64_t input = 0;
         std::int64_t output = 0;
     };
 
-    // False when a queue has kMaxHandles open for one of its uses already.
-    bool acquire(LockFile& file, std::int64_t queueId, Use use);
+    // The locks of a handle opened with these MQOO_ options: for input, for output, both or
+    // none. False when the queue has kMaxHandles open for one of its uses already.
+    bool acquire(LockFile& file, std::int64_t queueId, mq::MQLONG openOptions);
     // In a process made by fork(): see ByteLock::abandon.
     void abandon() noexcept;
 

@@ -547,14 +547,8 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
         if (!object.inputLock.acquire(connection->store->lockFile(), *queueId, mode))
             return MQRC_OBJECT_IN_USE;
     }
-    if (options & (kInputOptions | MQOO_OUTPUT)) {
-        const bool input = options & kInputOptions;
-        const bool output = options & MQOO_OUTPUT;
-        using Use = OpenHandleLocks::Use;
-        Use use = input && output ? Use::InputAndOutput : input ? Use::Input : Use::Output;
-        if (!object.openLocks.acquire(connection->store->lockFile(), *queueId, use))
-            return MQRC_HANDLE_NOT_AVAILABLE;
-    }
+    if (!object.openLocks.acquire(connection->store->lockFile(), *queueId, options))
+        return MQRC_HANDLE_NOT_AVAILABLE;
     MQHOBJ handle = newHandle(m_objects, m_nextHobj);
     m_objects.emplace(handle, std::move(object));
     *hobj = handle;
