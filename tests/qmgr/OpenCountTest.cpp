@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The open counts of a queue (MQIA_OPEN_INPUT_COUNT, MQIA_OPEN_OUTPUT_COUNT, twinfeed-qm status)
 // across processes: another process's handles are counted, and leave the counts when it is
-// killed. And a store of the format before the queues' trigger and backout attributes, opened
-// with its queues and messages.
+// killed. An MQSET seen by twinfeed-qm list in another process. And a store of the format before
+// the queues' trigger and backout attributes, opened with its queues and messages.
 
 #include "MqiFixture.h"
 #include "MqiScriptProcess.h"
+#include "qmgr/QueueManager.h"
+#include "qmgr/QueueSettings.h"
 
 #include <QProcess>
 #include <sqlite3.h>
@@ -62,6 +64,30 @@ TEST_F(OpenCountTest, CountsTheHandlesOfEveryProcessUntilItsEnd)
     EXPECT_EQ(counts(), std::make_pair(std::int64_t{0}, std::int64_t{1}));
     EXPECT_EQ(close(hconn, output), ok);
     EXPECT_EQ(counts(), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+    disconnect(hconn);
+}
+
+TEST_F(OpenCountTest, AnMqsetIsSeenByTwinfeedQmList)
+{
+    MQHCONN hconn = connected();
+    MQHOBJ hobj = opened(hconn, "Q", MQOO_SET);
+    MQLONG selectors[] = {MQIA_TRIGGER_CONTROL, MQIA_TRIGGER_TYPE, MQIA_TRIGGER_DEPTH,
+                          MQCA_TRIGGER_DATA, MQIA_INHIBIT_PUT};
+    MQLONG values[] = {MQTC_ON, MQTT_DEPTH, 5, MQQA_PUT_INHIBITED};
+    MQCHAR data[] = "run me";
+    EXPECT_EQ(qmgr::QueueManager::instance().set(
+                  hconn, hobj, qmgr::QueueSettings(5, selectors, 4, values, 6, data)),
+              MQRC_NONE);
+    QProcess tool;
+    tool.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm",
+               {"list", "Q", "--store", QString::fromStdString(m_storePath)});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.readAllStandardOutput(),
+              "Q depth 0 available 0 uncommitted-puts 0 uncommitted-gets 0 max-depth 5000 "
+              "max-msg-length 4194304 put inhibited get enabled priority 0 persistence no "
+              "trigger on type depth depth 5 priority 0 data run me\n");
+    MQHOBJ output = opened(hconn, "Q", MQOO_OUTPUT);
+    EXPECT_EQ(put(hconn, output, "refused"), (Result{MQCC_FAILED, MQRC_PUT_INHIBITED}));
     disconnect(hconn);
 }
 
