@@ -3,7 +3,6 @@
 
 #include "platform/BuildPlatform.h"
 #include "qmgr/QueueManager.h"
-#include "qmgr/StructureVersions.h"
 
 #include <algorithm>
 #include <cstring>
