@@ -18,6 +18,15 @@ using namespace mq;
 
 namespace {
 
+// Each test here starts another process. Qt starts it through a vfork-like clone, whose child runs
+// in the parent's memory and so corrupts ThreadSanitizer's records of the parent, and gcc's
+// ThreadSanitizer cannot run a program that loads libtwinfeed_mqi (mqi_script).
+#ifdef __SANITIZE_THREAD__
+#define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "starts another process"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() static_cast<void>(0)
+#endif
+
 class OpenCountTest : public MqiFixture {
 public:
     // The input and output counts, as twinfeed-qm status gives them.
@@ -31,9 +40,7 @@ public:
 
 TEST_F(OpenCountTest, CountsTheHandlesOfEveryProcessUntilItsEnd)
 {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer cannot run a program that loads libtwinfeed_mqi";
-#endif
+    SKIP_UNDER_THREAD_SANITIZER();
     ASSERT_EQ(m_admin.defineQueue("OTHER"), MQRC_NONE);
     MQHCONN hconn = connected();
     MQHOBJ input = opened(hconn, "Q", MQOO_INPUT_SHARED);
@@ -69,6 +76,7 @@ TEST_F(OpenCountTest, CountsTheHandlesOfEveryProcessUntilItsEnd)
 
 TEST_F(OpenCountTest, AnMqsetIsSeenByTwinfeedQmList)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     MQHCONN hconn = connected();
     MQHOBJ hobj = opened(hconn, "Q", MQOO_SET);
     MQLONG selectors[] = {MQIA_TRIGGER_CONTROL, MQIA_TRIGGER_TYPE, MQIA_TRIGGER_DEPTH,
@@ -94,6 +102,7 @@ TEST_F(OpenCountTest, AnMqsetIsSeenByTwinfeedQmList)
 // A store of format 2: this format's store without the added columns, as that format had it.
 TEST_F(OpenCountTest, AStoreOfTheFormatBeforeKeepsItsQueuesAndMessages)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     const std::string path = m_dir.filePath("format2.db").toStdString();
     QProcess tool;
     auto runTool = [&](const QStringList& arguments) {
