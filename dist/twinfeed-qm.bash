@@ -22,6 +22,9 @@ _twinfeed_qm()
     --persistence) COMPREPLY=($(compgen -W "yes no" -- "$cur")); return ;;
     --put | --get) COMPREPLY=($(compgen -W "enabled inhibited" -- "$cur")); return ;;
     --msg-type) COMPREPLY=($(compgen -W "datagram request reply report" -- "$cur")); return ;;
+    --backout-queue | --dead-letter-queue)
+        COMPREPLY=($(compgen -W "$("$program" list "${store[@]}" 2>/dev/null | cut -d' ' -f1)" -- "$cur"))
+        return ;;
     --*) [[ " $("$program" "${command:-list}" --help 2>/dev/null | sed -n '1,/^$/p') " == *"$prev "[A-Z]* ]] && return ;;
     esac
 

@@ -9,9 +9,11 @@ namespace {
 
 const std::string kAttributes =
     "[--max-depth N] [--max-msg-length N] [--put enabled|inhibited]\n"
-    "    [--get enabled|inhibited] [--priority N] [--persistence yes|no]";
-const std::set<std::string> kAttributeOptions = {"max-depth", "max-msg-length", "put",
-                                                 "get",       "priority",       "persistence"};
+    "    [--get enabled|inhibited] [--priority N] [--persistence yes|no]\n"
+    "    [--backout-threshold N] [--backout-queue Q]";
+const std::set<std::string> kAttributeOptions = {
+    "max-depth",   "max-msg-length",    "put",          "get", "priority",
+    "persistence", "backout-threshold", "backout-queue"};
 
 std::set<std::string> with(std::set<std::string> options, const std::set<std::string>& more)
 {
@@ -23,7 +25,9 @@ const std::vector<CommandSyntax>& table()
 {
     static const std::vector<CommandSyntax> commands = {
         {"define", "define QUEUE " + kAttributes + " [--replace | --if-missing]",
-         "Defines a local queue (defaults: 5000, 4194304, enabled, enabled, 0, no). Of a queue\n"
+         "Defines a local queue (defaults: 5000, 4194304, enabled, enabled, 0, no, 0, none):\n"
+         "--backout-threshold and --backout-queue (empty: none) are the queue's BackoutThreshold\n"
+         "and BackoutRequeueQName, for the applications that read them. Of a queue\n"
          "that exists: --replace gives it the attributes named and the defaults for the rest,\n"
          "--if-missing leaves it as it is and succeeds, else MQRC_OBJECT_ALREADY_EXISTS (2100).",
          1, 1, with(kAttributeOptions, {"replace", "if-missing"})},
@@ -45,6 +49,14 @@ const std::vector<CommandSyntax>& table()
          1,
          {"json"},
          0},
+        {"status",
+         "status QUEUE [--json]",
+         "The queue's depth (available A uncommitted-puts P uncommitted-gets G) and the handles\n"
+         "that programs of every process have open on it for input and for output; --json one\n"
+         "JSON object.",
+         1,
+         1,
+         {"json"}},
         {"depth",
          "depth QUEUE",
          "The depth; while units of work hold messages of the queue, followed by\n"
@@ -159,12 +171,13 @@ const std::vector<CommandSyntax>& table()
          1,
          {}},
         {"qmgr",
-         "qmgr [--max-uncommitted-msgs N]",
-         "The queue manager's state and MaxUncommittedMsgs (default 10000), the most messages one\n"
-         "unit of work may hold; --max-uncommitted-msgs sets it first.",
+         "qmgr [--max-uncommitted-msgs N] [--dead-letter-queue Q]",
+         "The queue manager's state, MaxUncommittedMsgs (default 10000), the most messages one\n"
+         "unit of work may hold, and its dead-letter queue when it has one (the name MQINQ gives\n"
+         "programs; an empty name: none); the options set them first.",
          0,
          0,
-         {"max-uncommitted-msgs"}},
+         {"max-uncommitted-msgs", "dead-letter-queue"}},
         {"stop",
          "stop",
          "Takes the queue manager down: MQCONN gives 2059, open connections 2009, open units of\n"
@@ -219,7 +232,10 @@ const std::set<std::string>& CommandSyntax::valueOptions()
                                                   "msg-type",
                                                   "reply-to-q",
                                                   "reply-to-qmgr",
-                                                  "expiry"};
+                                                  "expiry",
+                                                  "backout-threshold",
+                                                  "backout-queue",
+                                                  "dead-letter-queue"};
     return options;
 }
 

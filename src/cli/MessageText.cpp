@@ -39,6 +39,11 @@ template <std::size_t N> QString latin1(const MQCHAR (&field)[N])
     return QString::fromLatin1(field, N);
 }
 
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
 } // namespace
 
 std::string hex(const void* bytes, std::size_t size)
@@ -247,7 +252,7 @@ std::string queueJson(const qmgr::QueueInfo& queue)
 {
     const qmgr::QueueAttributes& a = queue.attributes;
     const QJsonObject object{
-        {"Name", QString::fromLatin1(queue.name.data(), qsizetype(queue.name.size()))},
+        {"Name", latin1(queue.name)},
         {"CurrentQDepth", qint64(queue.depth)},
         {"Available", qint64(queue.depth - queue.uncommittedPuts)},
         {"UncommittedPuts", qint64(queue.uncommittedPuts)},
@@ -258,6 +263,48 @@ std::string queueJson(const qmgr::QueueInfo& queue)
         {"InhibitGet", a.inhibitGet == MQQA_GET_INHIBITED},
         {"DefPriority", a.defPriority},
         {"DefPersistence", a.defPersistence == MQPER_PERSISTENT},
+        {"TriggerControl", a.triggerControl == MQTC_ON},
+        {"TriggerType", a.triggerType},
+        {"TriggerDepth", a.triggerDepth},
+        {"TriggerMsgPriority", a.triggerMsgPriority},
+        {"TriggerData", latin1(a.triggerData)},
+        {"BackoutThreshold", a.backoutThreshold},
+        {"BackoutRequeueQName", latin1(a.backoutRequeueQName)},
+        {"CreationDate", latin1(queue.creationDate)},
+        {"CreationTime", latin1(queue.creationTime)},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+std::string extraAttributesText(const qmgr::QueueAttributes& a)
+{
+    std::string text;
+    if (a.triggerControl == MQTC_ON) {
+        static const char* const kTypes[] = {"none", "first", "every", "depth"};
+        const bool named = a.triggerType >= MQTT_NONE && a.triggerType <= MQTT_DEPTH;
+        text += " trigger on type " +
+                (named ? std::string(kTypes[a.triggerType]) : std::to_string(a.triggerType)) +
+                " depth " + std::to_string(a.triggerDepth) + " priority " +
+                std::to_string(a.triggerMsgPriority);
+        if (!a.triggerData.empty())
+            text += " data " + a.triggerData;
+    }
+    if (a.backoutThreshold > 0 || !a.backoutRequeueQName.empty())
+        text += " backout-threshold " + std::to_string(a.backoutThreshold) + " backout-queue " +
+                (a.backoutRequeueQName.empty() ? "none" : a.backoutRequeueQName);
+    return text;
+}
+
+std::string queueStatusJson(const qmgr::QueueInfo& queue)
+{
+    const QJsonObject object{
+        {"Name", latin1(queue.name)},
+        {"CurrentQDepth", qint64(queue.depth)},
+        {"Available", qint64(queue.depth - queue.uncommittedPuts)},
+        {"UncommittedPuts", qint64(queue.uncommittedPuts)},
+        {"UncommittedGets", qint64(queue.uncommittedGets)},
+        {"OpenInputCount", qint64(queue.openInputCount)},
+        {"OpenOutputCount", qint64(queue.openOutputCount)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
 }

@@ -9,8 +9,9 @@
 #include <vector>
 
 namespace qmgr {
+struct QueueAttributes;
 struct QueueInfo;
-}
+} // namespace qmgr
 
 // How twinfeed-qm shows a message: its descriptor field by field, its data as text or as a hex
 // dump, or both as one JSON object; and a queue as a JSON object.
@@ -46,5 +47,11 @@ std::string json(const mq::MQMD& md, const std::string& data,
                  const std::vector<qmgr::MessageProperty>& properties = {});
 // One line of JSON: the queue's name, depth and its parts, and attributes as MQINQ names them.
 std::string queueJson(const qmgr::QueueInfo& queue);
+// The attributes beyond the first that a queue's line in list shows where they are not the
+// defaults, each after a blank: " trigger on type T depth D priority P [data TEXT]" while
+// its trigger control is on, " backout-threshold N backout-queue Q" while either is set.
+std::string extraAttributesText(const qmgr::QueueAttributes& attributes);
+// One line of JSON: the queue's name, depth and its parts, and its open handles.
+std::string queueStatusJson(const qmgr::QueueInfo& queue);
 
 } // namespace cli::messageText

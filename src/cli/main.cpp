@@ -69,6 +69,10 @@ qmgr::QueueAttributes attributesFrom(const cli::CommandLine& line, qmgr::QueueAt
     a.defPriority = static_cast<MQLONG>(line.number("priority", 0, MQPRI_MAX, a.defPriority));
     a.defPersistence = choice(line, "persistence", "no", "yes", MQPER_NOT_PERSISTENT,
                               MQPER_PERSISTENT, a.defPersistence);
+    a.backoutThreshold = static_cast<MQLONG>(
+        line.number("backout-threshold", 0, qmgr::QueueAttributes::kLargestBackoutThreshold,
+                    a.backoutThreshold));
+    a.backoutRequeueQName = line.value("backout-queue").value_or(a.backoutRequeueQName);
     return a;
 }
 
@@ -151,8 +155,24 @@ void list(const cli::CommandLine& line, qmgr::QueueAdmin& admin)
                   " max-depth " + std::to_string(a.maxQDepth) + " max-msg-length " +
                   std::to_string(a.maxMsgLength) + " put " + inhibited(putInhibited) + " get " +
                   inhibited(getInhibited) + " priority " + std::to_string(a.defPriority) +
-                  " persistence " + (a.defPersistence == MQPER_PERSISTENT ? "yes" : "no"));
+                  " persistence " + (a.defPersistence == MQPER_PERSISTENT ? "yes" : "no") +
+                  cli::messageText::extraAttributesText(a));
     }
+}
+
+// The depth and the open handles of every process.
+void status(const cli::CommandLine& line, qmgr::QueueAdmin& admin)
+{
+    const std::string& queue = queueName(line);
+    requireStore();
+    qmgr::QueueInfo info;
+    require(admin.queueStatus(queue, info));
+    if (line.has("json"))
+        write(cli::messageText::queueStatusJson(info));
+    else
+        writeLine(info.name + " depth " + std::to_string(info.depth) + " " + heldText(info) +
+                  " open-input " + std::to_string(info.openInputCount) + " open-output " +
+                  std::to_string(info.openOutputCount));
 }
 
 // A text option into a blank-padded MQCHAR field; longer than the field is a usage error.
@@ -515,6 +535,8 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
         require(admin.deleteQueue(queueName(line), line.has("purge")));
     } else if (command == "list") {
         list(line, admin);
+    } else if (command == "status") {
+        status(line, admin);
     } else if (command == "depth") {
         const std::string& queue = queueName(line);
         requireStore();
@@ -544,13 +566,16 @@ int run(const cli::CommandLine& line, const cli::CommandSyntax& syntax)
         if (line.has("max-uncommitted-msgs"))
             require(admin.setMaxUncommittedMsgs(static_cast<MQLONG>(line.number(
                 "max-uncommitted-msgs", 1, qmgr::QueueAdmin::kLargestMaxUncommittedMsgs, 0))));
-        else
+        if (std::optional<std::string> name = line.value("dead-letter-queue"))
+            require(admin.setDeadLetterQName(*name));
+        if (!line.has("max-uncommitted-msgs") && !line.has("dead-letter-queue"))
             requireStore();
         qmgr::QueueManagerInfo info;
         require(admin.queueManagerInfo(info));
-        writeLine(std::string(qmgr::QueueManager::kName) +
-                  (info.stopped ? " stopped" : " running") + " max-uncommitted-msgs " +
-                  std::to_string(info.maxUncommittedMsgs));
+        writeLine(
+            std::string(qmgr::QueueManager::kName) + (info.stopped ? " stopped" : " running") +
+            " max-uncommitted-msgs " + std::to_string(info.maxUncommittedMsgs) +
+            (info.deadLetterQName.empty() ? "" : " dead-letter-queue " + info.deadLetterQName));
     } else if (command == "stop" || command == "start") {
         require(command == "stop" ? admin.stopQueueManager() : admin.startQueueManager());
     }

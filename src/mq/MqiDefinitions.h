@@ -688,3 +688,4 @@ inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 
 #include "mq/MqiAsyncDefinitions.h"
 #include "mq/MqiPropertyDefinitions.h"
+#include "mq/MqiInquiryDefinitions.h"

@@ -11,9 +11,10 @@ namespace qmgr {
 // A lock on one byte of the store's LockFile: an input handle's on its queue's id, shared for
 // MQOO_INPUT_SHARED and exclusive for MQOO_INPUT_EXCLUSIVE, so that input exclusivity holds
 // between handles of any process; a unit of work's on LockFile::unitOfWorkByte(id), exclusive,
-// so that another process that can take it knows the owner is gone. Each lock is held through a
-// descriptor of its own: the locks belong to the open file, so two locks of one process conflict
-// as two processes' do, and a killed process leaves none.
+// so that another process that can take it knows the owner is gone; an open handle's on a byte
+// that OpenHandleLocks counts. Each lock is held through a descriptor of its own: the locks
+// belong to the open file, so two locks of one process conflict as two processes' do, and a
+// killed process leaves none.
 class ByteLock {
 public:
     using Mode = platform::LockMode;

@@ -14,19 +14,24 @@ namespace qmgr {
 
 // The file beside a store that its processes share: "<store>-input-locks". Its byte at offset
 // queueId is locked by the input handles of that queue, its byte at unitOfWorkByte(id) by the
-// unit of work of that id while its owner lives (see ByteLock); its first 32 bytes are
-// mapped into memory: the first 8 count the changes to the queue definitions and the queue
-// manager's state, so that a process knows without reading the store whether what it keeps of
-// them is still right, the next 8 hold the id of the process in a write transaction, so that a
-// writer kept waiting can say who holds the store, the next 16 count the commits that changed the
-// store and the threads waiting for one (asynchronous consumers), so that a write wakes them.
-// Created with the mode of the store file; a file found there is used only when it is a regular
-// file of this process's user with no other name (never through a symbolic link), and its mode is
-// left as it is. One per store and process; thread-safe.
+// unit of work of that id while its owner lives (see ByteLock), the bytes from 2^41 by the open
+// handles that OpenHandleLocks counts, the byte at subscriptionByte(id) by the handle of that
+// subscription (Subscriptions); its first 32 bytes are mapped into memory: the first 8 count the
+// changes to the queue definitions and the queue manager's state, so that a process knows without
+// reading the store whether what it keeps of them is still right, the next 8 hold the id of the
+// process in a write transaction, so that a writer kept waiting can say who holds the store, the
+// next 16 count the commits that changed the store and the threads waiting for one (asynchronous
+// consumers), so that a write wakes them. Created with the mode of the store file; a file found
+// there is used only when it is a regular file of this process's user with no other name (never
+// through a symbolic link), and its mode is left as it is. One per store and process;
+// thread-safe.
 class LockFile {
 public:
     // The byte a unit of work's owner holds locked: far beyond any queue's id.
     static constexpr std::int64_t unitOfWorkByte(std::int64_t id) { return (1LL << 40) + id; }
+    // The byte a subscription's handle holds locked: beyond the open handles' bytes (from 2^41,
+    // 2048 a queue), below the units of work's (their ids are from 2^47).
+    static constexpr std::int64_t subscriptionByte(std::int64_t id) { return (1LL << 42) + id; }
 
     // Throws StoreError, saying why, when the file cannot be opened or is refused.
     LockFile(const std::string& storePath, unsigned mode);

@@ -9,6 +9,7 @@
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueInquiry.h"
 #include "qmgr/QueueManager.h"
+#include "qmgr/QueueSettings.h"
 #include "qmgr/Reasons.h"
 #include "qmgr/StructureVersions.h"
 
@@ -153,10 +154,23 @@ TWINFEED_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQ
 {
     qmgr::report(CompCode, Reason, [&] {
         qmgr::InquiredObject object;
+        object.countOpenHandles = qmgr::asksForOpenCounts(SelectorCount, Selectors);
         if (MQLONG reason = QueueManager::instance().inquire(Hconn, Hobj, object))
             return reason;
         return qmgr::answerInquiry(object, SelectorCount, Selectors, IntAttrCount, IntAttrs,
                                    CharAttrLength, CharAttrs);
+    });
+}
+
+TWINFEED_EXPORT void MQSET(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                           MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength,
+                           PMQCHAR CharAttrs, PMQLONG CompCode, PMQLONG Reason)
+{
+    qmgr::report(CompCode, Reason, [&] {
+        return QueueManager::instance().set(Hconn, Hobj,
+                                            qmgr::QueueSettings(SelectorCount, Selectors,
+                                                                IntAttrCount, IntAttrs,
+                                                                CharAttrLength, CharAttrs));
     });
 }
 
@@ -215,13 +229,7 @@ TWINFEED_EXPORT void MQSUBRQ(MQHCONN Hconn, MQHOBJ Hsub, MQLONG Action, PMQVOID 
     });
 }
 
-// Not implemented: attribute changes, status.
-
-TWINFEED_EXPORT void MQSET(MQHCONN, MQHOBJ, MQLONG, PMQLONG, MQLONG, PMQLONG, MQLONG, PMQCHAR,
-                           PMQLONG CompCode, PMQLONG Reason)
-{
-    notSupported(CompCode, Reason);
-}
+// Not implemented: status.
 
 TWINFEED_EXPORT void MQSTAT(MQHCONN, MQLONG, PMQVOID, PMQLONG CompCode, PMQLONG Reason)
 {

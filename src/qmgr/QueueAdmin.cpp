@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "qmgr/QueueAdmin.h"
 
+#include "qmgr/OpenHandleLocks.h"
 #include "qmgr/QueueManager.h"
 #include "qmgr/Store.h"
 #include "qmgr/StoreCatalog.h"
@@ -42,7 +43,22 @@ MQLONG checkAttributes(const QueueAttributes& attributes)
         (attributes.inhibitPut == MQQA_PUT_ALLOWED ||
          attributes.inhibitPut == MQQA_PUT_INHIBITED) &&
         (attributes.inhibitGet == MQQA_GET_ALLOWED || attributes.inhibitGet == MQQA_GET_INHIBITED);
-    return valid ? MQRC_NONE : MQRC_OPTIONS_ERROR;
+    if (!valid)
+        return MQRC_OPTIONS_ERROR;
+    if (attributes.triggerControl != MQTC_OFF && attributes.triggerControl != MQTC_ON)
+        return MQRC_TRIGGER_CONTROL_ERROR;
+    if (attributes.triggerType < MQTT_NONE || attributes.triggerType > MQTT_DEPTH)
+        return MQRC_TRIGGER_TYPE_ERROR;
+    if (attributes.triggerDepth < 1)
+        return MQRC_TRIGGER_DEPTH_ERROR;
+    if (attributes.triggerMsgPriority < 0 || attributes.triggerMsgPriority > MQPRI_MAX)
+        return MQRC_TRIGGER_MSG_PRIORITY_ERR;
+    if (attributes.triggerData.size() > MQ_TRIGGER_DATA_LENGTH || attributes.backoutThreshold < 0 ||
+        attributes.backoutThreshold > QueueAttributes::kLargestBackoutThreshold)
+        return MQRC_OPTIONS_ERROR;
+    if (!attributes.backoutRequeueQName.empty() && !validName(attributes.backoutRequeueQName))
+        return MQRC_OBJECT_NAME_ERROR;
+    return MQRC_NONE;
 }
 
 } // namespace
@@ -96,6 +112,22 @@ MQLONG QueueAdmin::queueInfo(const std::string& name, QueueInfo& info)
     });
 }
 
+MQLONG QueueAdmin::queueStatus(const std::string& name, QueueInfo& info)
+{
+    MQLONG reason = queueInfo(name, info);
+    if (reason != MQRC_NONE)
+        return reason;
+    return QueueManager::instance().administer(m_storePath, [&](Store& store) {
+        std::optional<std::int64_t> id = store.catalog().queueId(name);
+        if (!id)
+            return MQRC_UNKNOWN_OBJECT_NAME; // deleted meanwhile
+        OpenHandleLocks::Counts counts = OpenHandleLocks::count(store.lockFile(), *id);
+        info.openInputCount = counts.input;
+        info.openOutputCount = counts.output;
+        return MQRC_NONE;
+    });
+}
+
 MQLONG QueueAdmin::listQueues(std::vector<QueueInfo>& queues)
 {
     return QueueManager::instance().administer(m_storePath, [&](Store& store) {
@@ -140,8 +172,7 @@ MQLONG QueueAdmin::stopQueueManager()
 
 MQLONG QueueAdmin::startQueueManager()
 {
-    return changeQueueManager(m_storePath,
-                              [](Store& store) { store.catalog().setStopped(false); });
+    return changeQueueManager(m_storePath, [](Store& store) { store.catalog().setStopped(false); });
 }
 
 MQLONG QueueAdmin::queueManagerInfo(QueueManagerInfo& info)
@@ -150,6 +181,8 @@ MQLONG QueueAdmin::queueManagerInfo(QueueManagerInfo& info)
         StoreCatalog::Status status = store.catalog().status();
         info.stopped = status.stopped;
         info.maxUncommittedMsgs = status.maxUncommittedMsgs;
+        info.deadLetterQName = status.deadLetterQName;
+        info.identifier = status.identifier;
         return MQRC_NONE;
     });
 }
@@ -158,8 +191,16 @@ MQLONG QueueAdmin::setMaxUncommittedMsgs(MQLONG limit)
 {
     if (limit < 1 || limit > kLargestMaxUncommittedMsgs)
         return MQRC_OPTIONS_ERROR;
-    return changeQueueManager(
-        m_storePath, [&](Store& store) { store.catalog().setMaxUncommittedMsgs(limit); });
+    return changeQueueManager(m_storePath,
+                              [&](Store& store) { store.catalog().setMaxUncommittedMsgs(limit); });
+}
+
+MQLONG QueueAdmin::setDeadLetterQName(const std::string& name)
+{
+    if (!name.empty() && !validName(name))
+        return MQRC_OBJECT_NAME_ERROR;
+    return changeQueueManager(m_storePath,
+                              [&](Store& store) { store.catalog().setDeadLetterQName(name); });
 }
 
 } // namespace qmgr

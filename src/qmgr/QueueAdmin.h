@@ -14,6 +14,7 @@ struct QueueAttributes {
     // The largest MaxQDepth and MaxMsgLength a queue can be given.
     static constexpr mq::MQLONG kLargestMaxQDepth = 999999999;
     static constexpr mq::MQLONG kLargestMaxMsgLength = 104857600; // 100 MB
+    static constexpr mq::MQLONG kLargestBackoutThreshold = 999999999;
 
     mq::MQLONG maxQDepth = 5000;
     mq::MQLONG maxMsgLength = 4194304;
@@ -21,6 +22,15 @@ struct QueueAttributes {
     mq::MQLONG inhibitGet = mq::MQQA_GET_ALLOWED;
     mq::MQLONG defPriority = 0;
     mq::MQLONG defPersistence = mq::MQPER_NOT_PERSISTENT;
+    // Stored and answered, and settable by MQSET; no trigger monitor acts on them.
+    mq::MQLONG triggerControl = mq::MQTC_OFF;
+    mq::MQLONG triggerType = mq::MQTT_FIRST;
+    mq::MQLONG triggerDepth = 1;
+    mq::MQLONG triggerMsgPriority = 0;
+    std::string triggerData; // at most MQ_TRIGGER_DATA_LENGTH, without the blank padding
+    // BackoutThreshold (0: none) and BackoutRequeueQName, for the applications that use them.
+    mq::MQLONG backoutThreshold = 0;
+    std::string backoutRequeueQName;
 };
 
 struct QueueInfo {
@@ -33,12 +43,21 @@ struct QueueInfo {
     // committed (not counted).
     std::int64_t uncommittedPuts = 0;
     std::int64_t uncommittedGets = 0;
+    // The local time the queue was defined: "yyyy-mm-dd" and "hh.mm.ss".
+    std::string creationDate;
+    std::string creationTime;
+    // The handles of every process open on the queue for input and for output; counted only by
+    // QueueAdmin::queueStatus and by MQINQ when asked for them.
+    std::int64_t openInputCount = 0;
+    std::int64_t openOutputCount = 0;
 };
 
 // The queue manager's own attributes.
 struct QueueManagerInfo {
     bool stopped = false;
     mq::MQLONG maxUncommittedMsgs = 0;
+    std::string deadLetterQName; // empty unless set
+    std::string identifier;      // made once for the store
 };
 
 // Administration of the embedded queue manager: what an operator does with twinfeed-qm, and what
@@ -58,6 +77,8 @@ public:
     // while units of work hold messages of it.
     mq::MQLONG deleteQueue(const std::string& name, bool purge);
     mq::MQLONG queueInfo(const std::string& name, QueueInfo& info);
+    // As queueInfo, with the counts of open handles.
+    mq::MQLONG queueStatus(const std::string& name, QueueInfo& info);
     mq::MQLONG listQueues(std::vector<QueueInfo>& queues);
     // Removes every message; the number removed goes to `removed`. Refused with
     // MQRC_OBJECT_IN_USE while units of work hold messages of the queue.
@@ -70,6 +91,9 @@ public:
     // MaxUncommittedMsgs, from 1 to 999999999: the most messages one unit of work holds.
     mq::MQLONG setMaxUncommittedMsgs(mq::MQLONG limit);
     static constexpr mq::MQLONG kLargestMaxUncommittedMsgs = 999999999;
+    // The name MQINQ answers for MQCA_DEAD_LETTER_Q_NAME; empty for none. Only the name is kept:
+    // nothing puts to it.
+    mq::MQLONG setDeadLetterQName(const std::string& name);
 
 private:
     std::string m_storePath;

@@ -6,6 +6,7 @@
 #include "qmgr/LockFile.h"
 #include "qmgr/ProcessContext.h"
 #include "qmgr/QueueInquiry.h"
+#include "qmgr/QueueSettings.h"
 #include "qmgr/Reasons.h"
 #include "qmgr/Store.h"
 #include "qmgr/StoreCatalog.h"
@@ -62,7 +63,7 @@ constexpr MQLONG kInputOptions = MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_
 constexpr MQLONG kOutputContextOptions = MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT |
                                          MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT;
 constexpr MQLONG kOpenOptions = kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE |
-                                MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions |
+                                MQOO_SET | MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions |
                                 MQOO_FAIL_IF_QUIESCING | MQOO_BIND_ON_OPEN | MQOO_BIND_NOT_FIXED;
 constexpr MQLONG kSyncpointGetOptions = MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT;
 constexpr MQLONG kGetOptions =
@@ -87,7 +88,7 @@ MQLONG checkOpenOptions(MQLONG options)
 {
     int inputs = ((options & MQOO_INPUT_AS_Q_DEF) != 0) + ((options & MQOO_INPUT_SHARED) != 0) +
                  ((options & MQOO_INPUT_EXCLUSIVE) != 0);
-    bool access = inputs > 0 || (options & (MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE));
+    bool access = inputs > 0 || (options & (MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET));
     if ((options & ~kOpenOptions) || inputs > 1 || !access)
         return MQRC_OPTIONS_ERROR;
     // Context is saved by gets and given by puts.
@@ -113,8 +114,8 @@ MQLONG checkQueueManagerOpenOptions(MQLONG options)
 {
     if (options & ~kOpenOptions)
         return MQRC_OPTIONS_ERROR;
-    if (options &
-        (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_SAVE_ALL_CONTEXT | kOutputContextOptions))
+    if (options & (kInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_SET | MQOO_SAVE_ALL_CONTEXT |
+                   kOutputContextOptions))
         return MQRC_OPTION_NOT_VALID_FOR_TYPE;
     return (options & MQOO_INQUIRE) ? MQRC_NONE : MQRC_OPTIONS_ERROR;
 }
@@ -325,8 +326,10 @@ void QueueManager::forkEndedInChild()
 void QueueManager::leaveInherited()
 {
     m_forked = false;
-    for (auto& entry : m_objects)
+    for (auto& entry : m_objects) {
         entry.second.inputLock.abandon();
+        entry.second.openLocks.abandon();
+    }
     for (auto& entry : m_connections)
         entry.second.work.abandon();
     m_objects.clear();
@@ -559,6 +562,8 @@ MQLONG QueueManager::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj)
         if (!object.inputLock.acquire(connection->store->lockFile(), *queueId, mode))
             return MQRC_OBJECT_IN_USE;
     }
+    if (!object.openLocks.acquire(connection->store->lockFile(), *queueId, options))
+        return MQRC_HANDLE_NOT_AVAILABLE;
     MQHOBJ handle = newHandle(m_objects, m_nextHobj);
     m_objects.emplace(handle, std::move(object));
     *hobj = handle;
@@ -783,8 +788,16 @@ MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquire
         return MQRC_NOT_OPEN_FOR_INQUIRE;
     inquired.queueManager = object->queueId == 0;
     if (inquired.queueManager) {
-        inquired.maxUncommittedMsgs = store.catalog().status().maxUncommittedMsgs;
+        StoreCatalog::Status status = store.catalog().status();
+        inquired.queueManagerInfo.maxUncommittedMsgs = status.maxUncommittedMsgs;
+        inquired.queueManagerInfo.deadLetterQName = status.deadLetterQName;
+        inquired.queueManagerInfo.identifier = status.identifier;
         return MQRC_NONE;
+    }
+    if (inquired.countOpenHandles) {
+        OpenHandleLocks::Counts counts = OpenHandleLocks::count(store.lockFile(), object->queueId);
+        inquired.queue.openInputCount = counts.input;
+        inquired.queue.openOutputCount = counts.output;
     }
     writing(store, [&] {
         store.messages().recoverAbandoned();
@@ -794,11 +807,36 @@ MQLONG QueueManager::inquire(MQHCONN hconn, MQHOBJ hobj, InquiredObject& inquire
         std::optional<QueueInfo> queue = store.queues().find(nameIn(object->name));
         if (!queue)
             return MQRC_UNKNOWN_OBJECT_NAME; // deleted since the open
+        queue->openInputCount = inquired.queue.openInputCount;
+        queue->openOutputCount = inquired.queue.openOutputCount;
         inquired.queue = std::move(*queue);
         // The MQI's depth counts uncommitted puts: this process's held ones too.
         inquired.queue.depth += heldPutsTo(store, object->queueId);
         return MQRC_NONE;
     });
+}
+
+MQLONG QueueManager::set(MQHCONN hconn, MQHOBJ hobj, const QueueSettings& settings)
+{
+    auto lock = locked();
+    Connection* connection = nullptr;
+    Object* object = nullptr;
+    if (MQLONG reason = find(hconn, hobj, connection, object))
+        return reason;
+    Store& store = *connection->store;
+    if (MQLONG reason = store.catalog().checkRunning(connection->epoch))
+        return reason;
+    if (!(object->options & MQOO_SET))
+        return MQRC_NOT_OPEN_FOR_SET;
+    if (MQLONG reason = settings.check())
+        return reason;
+    MQLONG reason = writing(store, [&] {
+        return store.queues().update(nameIn(object->name), [&](QueueAttributes& attributes) {
+            return settings.apply(attributes);
+        });
+    });
+    changed(); // a get waiting on the queue sees an inhibited get
+    return reason;
 }
 
 MQLONG QueueManager::disconnect(MQHCONN* hconn)

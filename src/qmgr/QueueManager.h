@@ -4,6 +4,7 @@
 #include "mq/MqiDefinitions.h"
 #include "qmgr/ByteLock.h"
 #include "qmgr/MessageHandles.h"
+#include "qmgr/OpenHandleLocks.h"
 #include "qmgr/StoreMessages.h"
 #include "qmgr/UnitOfWork.h"
 
@@ -23,6 +24,7 @@
 namespace qmgr {
 
 struct InquiredObject;
+class QueueSettings;
 class Store;
 class Subscriptions;
 
@@ -36,7 +38,8 @@ class Subscriptions;
 // not cross fork(): in the process it makes, every inherited handle is unknown (MQRC_HCONN_ERROR,
 // MQRC_HOBJ_ERROR), the parent's store connections, locks and files are left to the parent, and a
 // new MQCONN opens the store anew. Structures of every version that StructureVersions.h reads; the
-// relay uses version 1. The queue manager object (MQOT_Q_MGR) opens for MQINQ.
+// relay uses version 1. The queue manager object (MQOT_Q_MGR) opens for MQINQ; a queue also for
+// MQSET.
 //
 // Units of work: each connection has one (UnitOfWork), which gets and puts with MQGMO_SYNCPOINT,
 // MQGMO_SYNCPOINT_IF_PERSISTENT (for a persistent message) or MQPMO_SYNCPOINT join; MQCMIT,
@@ -74,6 +77,8 @@ public:
     mq::MQLONG close(mq::MQHCONN hconn, mq::MQHOBJ* hobj, mq::MQLONG options);
     // MQINQ's object: a handle opened with MQOO_INQUIRE.
     mq::MQLONG inquire(mq::MQHCONN hconn, mq::MQHOBJ hobj, InquiredObject& inquired);
+    // MQSET on a handle opened with MQOO_SET: the settings into its queue, for every process.
+    mq::MQLONG set(mq::MQHCONN hconn, mq::MQHOBJ hobj, const QueueSettings& settings);
     mq::MQLONG disconnect(mq::MQHCONN* hconn);
     // MQBEGIN (options may be nullptr), MQCMIT and MQBACK.
     mq::MQLONG begin(mq::MQHCONN hconn, const mq::MQBO* options);
@@ -133,6 +138,7 @@ private:
         mq::MQLONG options = 0;                     // with the options they imply
         Cursor cursor;
         ByteLock inputLock; // of a subscription handle: its subscription's (Subscriptions)
+        OpenHandleLocks openLocks; // counted by MQINQ and twinfeed-qm status
         // With MQOO_SAVE_ALL_CONTEXT: the descriptor of the last message got, until a browse.
         std::optional<mq::MQMD> savedContext;
         std::string topicString;         // of a topic opened for output: where its puts publish

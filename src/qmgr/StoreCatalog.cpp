@@ -14,11 +14,14 @@ using namespace mq;
 StoreCatalog::StoreCatalog(StoreConnection& connection, LockFile& lockFile)
     : m_connection(connection), m_lockFile(lockFile),
       m_selectStatus(connection.handle(),
-                     "SELECT stopped, epoch, max_uncommitted_msgs FROM queue_manager WHERE id = 1"),
+                     "SELECT stopped, epoch, max_uncommitted_msgs, dead_letter_q, identifier "
+                     "FROM queue_manager WHERE id = 1"),
       m_updateStopped(connection.handle(), "UPDATE queue_manager SET stopped = ?1, "
                                            "epoch = epoch + ?1 WHERE id = 1"),
       m_updateMaxUncommittedMsgs(connection.handle(),
                                  "UPDATE queue_manager SET max_uncommitted_msgs = ?1 WHERE id = 1"),
+      m_updateDeadLetterQName(connection.handle(),
+                              "UPDATE queue_manager SET dead_letter_q = ?1 WHERE id = 1"),
       m_selectQueueIds(connection.handle(), "SELECT name, id FROM queues")
 {
 }
@@ -54,7 +57,11 @@ StoreCatalog::Status StoreCatalog::readStatus()
 {
     auto row = m_selectStatus.use();
     row.step();
-    return {row.integer(0) != 0, row.integer(1), static_cast<MQLONG>(row.integer(2))};
+    auto text = [&](int column) {
+        return std::string(static_cast<const char*>(row.blob(column)), row.blobSize(column));
+    };
+    return {row.integer(0) != 0, row.integer(1), static_cast<MQLONG>(row.integer(2)), text(3),
+            text(4)};
 }
 
 StoreCatalog::Status StoreCatalog::status()
@@ -106,6 +113,11 @@ void StoreCatalog::setStopped(bool stopped)
 void StoreCatalog::setMaxUncommittedMsgs(MQLONG limit)
 {
     m_updateMaxUncommittedMsgs.use(std::int64_t{limit}).run();
+}
+
+void StoreCatalog::setDeadLetterQName(std::string_view name)
+{
+    m_updateDeadLetterQName.use(name).run();
 }
 
 } // namespace qmgr

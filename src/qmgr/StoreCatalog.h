@@ -25,6 +25,8 @@ public:
         bool stopped = false;
         std::int64_t epoch = 0; // counts the stops: a connection made before a stop is broken
         mq::MQLONG maxUncommittedMsgs = 0; // MaxUncommittedMsgs: the most a unit of work holds
+        std::string deadLetterQName;       // empty for none
+        std::string identifier;            // the queue manager's, made once for the store
         bool operator==(const Status&) const = default;
     };
 
@@ -58,6 +60,7 @@ public:
     // calls on existing connections break.
     void setStopped(bool stopped);
     void setMaxUncommittedMsgs(mq::MQLONG limit);
+    void setDeadLetterQName(std::string_view name);
 
 private:
     // Reads the state and the queues' ids again when some process changed them.
@@ -69,6 +72,7 @@ private:
     Statement m_selectStatus;
     Statement m_updateStopped;
     Statement m_updateMaxUncommittedMsgs;
+    Statement m_updateDeadLetterQName;
     Statement m_selectQueueIds;
 
     bool m_read = false;

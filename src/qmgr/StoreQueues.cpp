@@ -19,12 +19,18 @@ namespace {
 
 constexpr const char* kQueueColumns =
     "name, max_depth, max_msg_length, inhibit_put, inhibit_get, def_priority, def_persistence, "
-    "depth, id";
+    "depth, id, trigger_control, trigger_type, trigger_depth, trigger_msg_priority, trigger_data, "
+    "backout_threshold, backout_requeue_q, created";
+
+std::string text(const Statement::Use& row, int column)
+{
+    return std::string(static_cast<const char*>(row.blob(column)), row.blobSize(column));
+}
 
 QueueInfo readQueue(const Statement::Use& row)
 {
     QueueInfo info;
-    info.name.assign(static_cast<const char*>(row.blob(0)), row.blobSize(0));
+    info.name = text(row, 0);
     info.attributes.maxQDepth = static_cast<MQLONG>(row.integer(1));
     info.attributes.maxMsgLength = static_cast<MQLONG>(row.integer(2));
     info.attributes.inhibitPut = static_cast<MQLONG>(row.integer(3));
@@ -32,6 +38,16 @@ QueueInfo readQueue(const Statement::Use& row)
     info.attributes.defPriority = static_cast<MQLONG>(row.integer(5));
     info.attributes.defPersistence = static_cast<MQLONG>(row.integer(6));
     info.depth = row.integer(7);
+    info.attributes.triggerControl = static_cast<MQLONG>(row.integer(9));
+    info.attributes.triggerType = static_cast<MQLONG>(row.integer(10));
+    info.attributes.triggerDepth = static_cast<MQLONG>(row.integer(11));
+    info.attributes.triggerMsgPriority = static_cast<MQLONG>(row.integer(12));
+    info.attributes.triggerData = text(row, 13);
+    info.attributes.backoutThreshold = static_cast<MQLONG>(row.integer(14));
+    info.attributes.backoutRequeueQName = text(row, 15);
+    std::string created = text(row, 16); // "yyyy-mm-dd hh.mm.ss"
+    info.creationDate = created.substr(0, 10);
+    info.creationTime = created.size() > 11 ? created.substr(11) : std::string();
     return info;
 }
 
@@ -42,7 +58,11 @@ void runWithAttributes(Statement& statement, std::string_view name,
     statement
         .use(name, std::int64_t{attributes.maxQDepth}, std::int64_t{attributes.maxMsgLength},
              std::int64_t{attributes.inhibitPut}, std::int64_t{attributes.inhibitGet},
-             std::int64_t{attributes.defPriority}, std::int64_t{attributes.defPersistence})
+             std::int64_t{attributes.defPriority}, std::int64_t{attributes.defPersistence},
+             std::int64_t{attributes.triggerControl}, std::int64_t{attributes.triggerType},
+             std::int64_t{attributes.triggerDepth}, std::int64_t{attributes.triggerMsgPriority},
+             std::string_view(attributes.triggerData), std::int64_t{attributes.backoutThreshold},
+             std::string_view(attributes.backoutRequeueQName))
         .run();
 }
 
@@ -57,11 +77,16 @@ StoreQueues::StoreQueues(StoreConnection& connection, StoreCatalog& catalog,
                   std::string("SELECT ") + kQueueColumns + " FROM queues ORDER BY name"),
       m_defineQueue(connection.handle(),
                     "INSERT OR IGNORE INTO queues(name, max_depth, max_msg_length, inhibit_put, "
-                    "inhibit_get, def_priority, def_persistence) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                    "inhibit_get, def_priority, def_persistence, trigger_control, trigger_type, "
+                    "trigger_depth, trigger_msg_priority, trigger_data, backout_threshold, "
+                    "backout_requeue_q, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                    "?10, ?11, ?12, ?13, ?14, strftime('%Y-%m-%d %H.%M.%S', 'now', 'localtime'))"),
       m_alterQueue(connection.handle(),
                    "UPDATE queues SET max_depth = ?2, max_msg_length = ?3, inhibit_put = ?4, "
-                   "inhibit_get = ?5, def_priority = ?6, def_persistence = ?7 WHERE name = ?1"),
+                   "inhibit_get = ?5, def_priority = ?6, def_persistence = ?7, "
+                   "trigger_control = ?8, trigger_type = ?9, trigger_depth = ?10, "
+                   "trigger_msg_priority = ?11, trigger_data = ?12, backout_threshold = ?13, "
+                   "backout_requeue_q = ?14 WHERE name = ?1"),
       m_deleteQueue(connection.handle(), "DELETE FROM queues WHERE id = ?1"),
       m_resetDepth(connection.handle(), "UPDATE queues SET depth = 0 WHERE id = ?1"),
       // Through the indexes of the held messages alone.
@@ -118,6 +143,21 @@ MQLONG StoreQueues::alter(std::string_view name, const QueueAttributes& attribut
     StoreCatalog::Change change(m_catalog);
     runWithAttributes(m_alterQueue, name, attributes);
     return sqlite3_changes(m_connection.handle()) ? MQRC_NONE : MQRC_UNKNOWN_OBJECT_NAME;
+}
+
+MQLONG StoreQueues::update(std::string_view name,
+                           const std::function<MQLONG(QueueAttributes&)>& change)
+{
+    StoreCatalog::Change counted(m_catalog);
+    return inWriteTransaction(m_connection, Transaction::Kind::Write, [&](Transaction&) -> MQLONG {
+        std::optional<QueueInfo> info = find(name);
+        if (!info)
+            return MQRC_UNKNOWN_OBJECT_NAME;
+        if (MQLONG reason = change(info->attributes))
+            return reason;
+        runWithAttributes(m_alterQueue, name, info->attributes);
+        return MQRC_NONE;
+    });
 }
 
 MQLONG StoreQueues::remove(std::string_view name, bool purge)

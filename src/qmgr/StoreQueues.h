@@ -6,6 +6,7 @@
 #include "qmgr/Statement.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ public:
 
     mq::MQLONG define(std::string_view name, const QueueAttributes& attributes);
     mq::MQLONG alter(std::string_view name, const QueueAttributes& attributes);
+    // Reads the queue's attributes, lets change alter them (or refuse, with its reason) and
+    // writes them, in one transaction: MQSET's change of some attributes keeps the others.
+    mq::MQLONG update(std::string_view name,
+                      const std::function<mq::MQLONG(QueueAttributes&)>& change);
     // MQRC_Q_NOT_EMPTY while the queue holds messages, unless purge is set, and while units of
     // work hold messages of it.
     mq::MQLONG remove(std::string_view name, bool purge);

@@ -20,8 +20,8 @@ namespace {
 
 // The store's format, in PRAGMA user_version. 0: the first format, whose message ids came from
 // AUTOINCREMENT and whose MsgIds were all indexed; 1: the second, without units of work; 2: the
-// third, without topics, subscriptions and message properties. A store in any is converted when
-// opened.
+// third, without topics, subscriptions, message properties and the queue attributes of
+// kQueueSettings. A store in any is converted when opened.
 constexpr int kSchemaVersion = 3;
 
 // Message ids are never reused, and rise in put order: a new message takes one more than the
@@ -113,6 +113,26 @@ INSERT INTO messages(id, queue_id, rank, msg_id, correl_id, persistent, descript
 DROP TABLE earlier_messages;
 )";
 
+// What MQSET and MQINQ answer beyond the first attributes: a queue's trigger and backout
+// attributes and its creation time (local, "yyyy-mm-dd hh.mm.ss"), the queue manager's dead-letter
+// queue and its identifier, made once for the store. Added to the tables of every earlier format
+// too: a queue of an earlier store takes the conversion's time as its creation time.
+constexpr const char* kQueueSettings = R"(
+ALTER TABLE queues ADD COLUMN trigger_control INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queues ADD COLUMN trigger_type INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE queues ADD COLUMN trigger_depth INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE queues ADD COLUMN trigger_msg_priority INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queues ADD COLUMN trigger_data TEXT NOT NULL DEFAULT '';
+ALTER TABLE queues ADD COLUMN backout_threshold INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE queues ADD COLUMN backout_requeue_q TEXT NOT NULL DEFAULT '';
+ALTER TABLE queues ADD COLUMN created TEXT NOT NULL DEFAULT '';
+UPDATE queues SET created = strftime('%Y-%m-%d %H.%M.%S', 'now', 'localtime');
+ALTER TABLE queue_manager ADD COLUMN dead_letter_q TEXT NOT NULL DEFAULT '';
+ALTER TABLE queue_manager ADD COLUMN identifier TEXT NOT NULL DEFAULT '';
+UPDATE queue_manager SET identifier = 'TWINFEED_' ||
+    strftime('%Y-%m-%d_%H.%M.%S', 'now', 'localtime') || '_' || lower(hex(randomblob(4)));
+)";
+
 } // namespace
 
 void prepareSchema(StoreConnection& connection)
@@ -160,6 +180,7 @@ void prepareSchema(StoreConnection& connection)
     }
     exec(StoreTopics::kTables);
     exec(kMessagePropertiesSchema);
+    exec(kQueueSettings);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     migration.commit();
 }

@@ -3,6 +3,7 @@
 
 #include "mq/MqiDefinitions.h"
 #include "qmgr/ByteLock.h"
+#include "qmgr/LockFile.h"
 #include "qmgr/StoreTopics.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ class SubscriptionRequest;
 class Subscriptions {
 public:
     // The byte of the lock file that a subscription's handle holds: beyond the units of work's.
-    static constexpr std::int64_t lockByte(std::int64_t id) { return (1LL << 41) + id; }
+    static constexpr std::int64_t lockByte(std::int64_t id) { return LockFile::subscriptionByte(id); }
 
     // How many puts to a queue the units of work of this process hold, not yet in the store.
     using HeldPuts = std::function<std::int64_t(std::int64_t queueId)>;

@@ -177,8 +177,8 @@ TEST_P(TwinfeedQmUsageTest, ExitsWithTwoAndTheCommandsUsageLine)
 
 const QByteArray kDefineUsage =
     "define QUEUE [--max-depth N] [--max-msg-length N] [--put enabled|inhibited]\n"
-    "    [--get enabled|inhibited] [--priority N] [--persistence yes|no] [--replace | "
-    "--if-missing]";
+    "    [--get enabled|inhibited] [--priority N] [--persistence yes|no]\n"
+    "    [--backout-threshold N] [--backout-queue Q] [--replace | --if-missing]";
 const QByteArray kGetUsage =
     "get QUEUE [--wait MS] [--count N | --all] [--describe] [--hex | --raw | --json]\n"
     "    [--msg-id HEX] [--correl-id HEX]";
@@ -495,8 +495,9 @@ TEST_F(TwinfeedQmTest, ListsTheQueuesAPatternNames)
     EXPECT_EQ(names({"list", "*"}).size(), 4);
 
     expectOk({"alter", "APP.IN", "--get", "inhibited", "--max-depth", "7"});
-    const QJsonObject queue =
-        QJsonDocument::fromJson(run({"list", "APP.IN", "--json"}).out).object();
+    QJsonObject queue = QJsonDocument::fromJson(run({"list", "APP.IN", "--json"}).out).object();
+    EXPECT_EQ(queue.take("CreationDate").toString().size(), 10);
+    EXPECT_EQ(queue.take("CreationTime").toString().size(), 8);
     EXPECT_EQ(queue, (QJsonObject{{"Name", "APP.IN"},
                                   {"CurrentQDepth", 1},
                                   {"Available", 1},
@@ -507,7 +508,14 @@ TEST_F(TwinfeedQmTest, ListsTheQueuesAPatternNames)
                                   {"InhibitPut", false},
                                   {"InhibitGet", true},
                                   {"DefPriority", 0},
-                                  {"DefPersistence", false}}));
+                                  {"DefPersistence", false},
+                                  {"TriggerControl", false},
+                                  {"TriggerType", 1},
+                                  {"TriggerDepth", 1},
+                                  {"TriggerMsgPriority", 0},
+                                  {"TriggerData", ""},
+                                  {"BackoutThreshold", 0},
+                                  {"BackoutRequeueQName", ""}}));
 }
 
 struct DescriptorCase {

@@ -228,6 +228,7 @@ enum {
     MQRC_OBJECT_TYPE_ERROR = 2043,
     MQRC_OD_ERROR = 2044,
     MQRC_INT_ATTR_COUNT_TOO_SMALL = 2022,
+    MQRC_NOT_OPEN_FOR_SET = 2040,
     MQRC_SELECTOR_ERROR = 2067,
     MQRC_NOT_OPEN_FOR_PASS_ALL = 2093,
     MQRC_CONTEXT_HANDLE_ERROR = 2097,
@@ -636,7 +637,7 @@ enum Case {
     InquireIntoTooFewIntegers,
     RegisterACallbackWithoutItsDescriptor,
     StartCallbacksWithoutControlOptions,
-    Set,
+    SetWithoutOpenForSet,
     Begin,
     BeginWithBadOptions,
     Commit,
@@ -694,7 +695,7 @@ static const struct {
     CASE(InquireIntoTooFewIntegers, MQCC_WARNING, MQRC_INT_ATTR_COUNT_TOO_SMALL),
     CASE(RegisterACallbackWithoutItsDescriptor, MQCC_FAILED, MQRC_CBD_ERROR),
     CASE(StartCallbacksWithoutControlOptions, MQCC_FAILED, MQRC_CTLO_ERROR),
-    CASE(Set, MQCC_FAILED, MQRC_FUNCTION_NOT_SUPPORTED),
+    CASE(SetWithoutOpenForSet, MQCC_FAILED, MQRC_NOT_OPEN_FOR_SET),
     CASE(Begin, MQCC_WARNING, MQRC_NO_EXTERNAL_PARTICIPANTS),
     CASE(BeginWithBadOptions, MQCC_FAILED, MQRC_BO_ERROR),
     CASE(Commit, MQCC_OK, MQRC_NONE),
@@ -844,7 +845,9 @@ static void runCase(enum Case which, MQHCONN hconn, MQHOBJ q1, MQHOBJ q2, MQLONG
         mqi.MQCB(hconn, MQOP_REGISTER, NULL, q1, &md, &gmo, cc, rc);
         break;
     case StartCallbacksWithoutControlOptions: mqi.MQCTL(hconn, MQOP_START, NULL, cc, rc); break;
-    case Set: mqi.MQSET(hconn, q1, 1, &selector, 1, &value, 0, NULL, cc, rc); break;
+    case SetWithoutOpenForSet:
+        mqi.MQSET(hconn, q1, 1, &selector, 1, &value, 0, NULL, cc, rc);
+        break;
     case Begin: mqi.MQBEGIN(hconn, NULL, cc, rc); break;
     case BeginWithBadOptions: {
         MQBO bo = {{'B', 'O', ' ', ' '}, 2, 0};
