@@ -330,10 +330,9 @@ void Relay::relayInUnitOfWork()
         }
         held = true;
         if (m_modes.backoutThreshold > 0 && m_browsed.BackoutCount >= m_modes.backoutThreshold) {
-            if (!moveToBackoutQueue())
+            moved = moveToBackoutQueue();
+            if (!moved)
                 return;
-            moved = stamped(Notice::PoisonMoved);
-            moved->note = "to " + m_modes.backoutQueue.trimmed() + ": " + messageNamed();
             break;
         }
         showAlert(std::nullopt);
@@ -348,8 +347,11 @@ void Relay::relayInUnitOfWork()
             m_panel.showResult(m_state.basicPutResult);
             return;
         }
-        // A failed step has backed the unit out and said why.
-        if (m_unit == UnitOfWork::None || m_state.runState == RunState::NO) {
+        // A failed step has backed the unit out and said why; one that stopped the relay has
+        // disconnected too, and its result stays on show.
+        if (m_state.runState == RunState::NO)
+            return;
+        if (m_unit == UnitOfWork::None) {
             CloseSourceAndDisconnect();
             return;
         }
@@ -376,7 +378,10 @@ void Relay::relayInUnitOfWork()
     m_unit = UnitOfWork::None;
     CloseSourceAndDisconnect();
     alertEnded(AlertSubject::SourceGet);
-    m_panel.showState(stamped(Notice::AllGood));
+    // An "All good " per message relayed, as a tick of one message shows it: the panels that
+    // count the messages relayed (headless, the status file) count these.
+    for (int shown = 0; shown < relayed; ++shown)
+        m_panel.showState(stamped(Notice::AllGood));
     m_state.MessageCount = static_cast<MQLONG>(std::min<qint64>(
         qint64(m_state.MessageCount) + relayed, std::numeric_limits<MQLONG>::max()));
     if (moved)
@@ -385,13 +390,13 @@ void Relay::relayInUnitOfWork()
         m_panel.showCount(m_state.MessageCount);
 }
 
-bool Relay::moveToBackoutQueue()
+std::optional<StampedNotice> Relay::moveToBackoutQueue()
 {
     MQOD od = MQOD_DEFAULT;
     MQHOBJ hobj = 0;
     MQLONG compCode = MQCC_FAILED;
     MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
-    const QByteArray name = files::withoutBlanksAround(toHostBytes(m_modes.backoutQueue));
+    const QByteArray name = backoutQueueName();
     if (!name.isEmpty() && setObjectName(od, name)) {
         m_mqi.MQOPEN(m_state.Hconn, &od, putOpenOptions(), &hobj, &compCode, &reason);
         showResult(MqiCall::MQOPEN, compCode, reason);
@@ -405,8 +410,11 @@ bool Relay::moveToBackoutQueue()
                     &compCode, &reason);
         showResult(call = MqiCall::MQPUT, compCode, reason);
     }
-    if (compCode == MQCC_OK)
-        return true;
+    if (compCode == MQCC_OK) {
+        StampedNotice moved = stamped(Notice::PoisonMoved);
+        moved.note = "to " + fromHostBytes(name) + ": " + messageNamed();
+        return moved;
+    }
 
     backOut();
     StampedNotice poisoned = stamped(Notice::PoisonStopped);
@@ -419,7 +427,30 @@ bool Relay::moveToBackoutQueue()
     stop();
     m_panel.showState(poisoned);
     showAlert(poisoned);
-    return false;
+    return std::nullopt;
+}
+
+QByteArray Relay::backoutQueueName()
+{
+    const QByteArray named = files::withoutBlanksAround(toHostBytes(m_modes.backoutQueue));
+    MQOD od = MQOD_DEFAULT;
+    if (!named.isEmpty() || !setObjectName(od, toHostBytes(m_panel.field(Field::SourceQueue))))
+        return named;
+    // A lookup, not a step: its calls do not go to the result line, and any failure means none.
+    MQHOBJ hobj = 0;
+    MQLONG compCode = MQCC_FAILED;
+    MQLONG reason = MQRC_NONE;
+    m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_INQUIRE, &hobj, &compCode, &reason);
+    if (compCode != MQCC_OK)
+        return {};
+    MQLONG selector = MQCA_BACKOUT_REQ_Q_NAME;
+    MQCHAR name[MQ_Q_NAME_LENGTH] = {};
+    m_mqi.MQINQ(m_state.Hconn, hobj, 1, &selector, 0, nullptr, MQ_Q_NAME_LENGTH, name, &compCode,
+                &reason);
+    const bool answered = compCode == MQCC_OK;
+    m_mqi.MQCLOSE(m_state.Hconn, &hobj, MQCO_NONE, &compCode, &reason);
+    return answered ? files::withoutBlanksAround(fieldBytes(name).replace('\0', ' '))
+                    : QByteArray();
 }
 
 void Relay::backOut()
@@ -639,6 +670,8 @@ MQLONG Relay::putOpenOptions() const
                                                               : MQOO_OUTPUT;
 }
 
+// A message handle for properties would join here (MQPMO version 3) and in getIntoBuffer (MQGMO
+// version 4): the relay's one get and one put.
 MQPMO Relay::putMessageOptions() const
 {
     MQPMO pmo = MQPMO_DEFAULT;

@@ -79,8 +79,12 @@ private:
     // record of each written, then MQCMIT.
     void relayInUnitOfWork();
     // The got message's BackoutCount has reached the threshold. It goes to the backout queue
-    // within the unit of work, or the unit is backed out and the relay stops. Whether it moved.
-    bool moveToBackoutQueue();
+    // within the unit of work (the alert that says so, to go up once committed), or the unit is
+    // backed out and the relay stops (nothing).
+    std::optional<StampedNotice> moveToBackoutQueue();
+    // --backout-queue, else the source queue's BackoutRequeueQName where the queue manager
+    // answers MQINQ for it; empty for none.
+    QByteArray backoutQueueName();
     // MQBACK of the unit of work that the tick holds open, if any.
     void backOut();
     // MsgId, PutDate, PutTime, length and BackoutCount of the got message: which one it is.

@@ -681,3 +681,4 @@ inline constexpr MQPMO3 MQPMO3_DEFAULT = {
 inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 
 } // namespace mq
+#include "mq/BackoutDefinitions.h"

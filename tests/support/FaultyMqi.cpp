@@ -8,7 +8,7 @@
 // The control file is named by TWINFEED_FAULTS and read at every call; each line is a rule
 //   CALL REASON COUNT [SKIP]
 // CALL is MQCONN, MQOPEN, MQGET, BROWSE (an MQGET that browses), MQPUT, MQCLOSE, MQDISC, MQBEGIN,
-// MQCMIT or MQBACK. The
+// MQCMIT, MQBACK or MQINQ. The
 // rule lets SKIP matching calls through, then fails the next COUNT of them with REASON; the
 // library writes the counts that remain back into the file. A failed MQCONN leaves -1. Reason
 // 2009 (MQRC_CONNECTION_BROKEN) breaks the call's connection: every later call on it fails with
@@ -200,6 +200,16 @@ extern "C" TWINFEED_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG 
 {
     if (!failed("MQCMIT", Hconn, CompCode, Reason))
         embedded().MQCMIT(Hconn, CompCode, Reason);
+}
+
+extern "C" TWINFEED_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount,
+                                      PMQLONG Selectors, MQLONG IntAttrCount, PMQLONG IntAttrs,
+                                      MQLONG CharAttrLength, PMQCHAR CharAttrs, PMQLONG CompCode,
+                                      PMQLONG Reason)
+{
+    if (!failed("MQINQ", Hconn, CompCode, Reason))
+        embedded().MQINQ(Hconn, Hobj, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+                         CharAttrLength, CharAttrs, CompCode, Reason);
 }
 
 extern "C" TWINFEED_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
