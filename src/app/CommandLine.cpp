@@ -115,7 +115,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         "queue, or stops the relay; 0 never (default 5).",
         "N");
     const QCommandLineOption backoutQueue(
-        "backout-queue", "With --syncpoint: the queue that poisoned messages are moved to.",
+        "backout-queue",
+        "With --syncpoint: the queue that poisoned messages are moved to (default: the source "
+        "queue's backout requeue queue, where the queue manager has one).",
         "NAME");
     const QCommandLineOption keepDescriptor(
         "keep-descriptor",
