@@ -336,11 +336,11 @@ void Relay::relayInUnitOfWork()
             break;
         }
         showAlert(std::nullopt);
-        const bool basicPutMade = PutToTarget(kTarget1);
-        if (basicPutMade && logging)
+        // After a failed basic put nothing more is put: the unit is backed out.
+        if (PutToTarget(kTarget1) && logging) {
             logMessage();
-        if (basicPutMade && logging)
             PutToTarget(kTarget2);
+        }
         if (m_state.BasicPutFailed) {
             m_panel.showState(stamped(Notice::BasicPutBad, m_state.basicPutResult));
             stop();
@@ -461,8 +461,8 @@ void Relay::backOut()
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
     m_mqi.MQBACK(m_state.Hconn, &compCode, &reason);
-    // A backout that fails leaves the unit to the disconnect, or to the queue manager once the
-    // connection is gone: neither commits it.
+    // MQBACK fails on a connection that is broken or going (2009, a queue manager that stops),
+    // whose unit of work the queue manager backs out itself.
     showResult(MqiCall::MQBACK, compCode, reason);
 }
 

@@ -74,6 +74,27 @@ TEST_F(UnitOfWorkRelay, RelaysEachMessageOnceToBothTargetsWithItsRecord)
     EXPECT_EQ(relay.state().Hconn, MQHC_UNUSABLE_HCONN);
 }
 
+// A get under syncpoint leaves a message longer than the buffer where it is (2080): the buffer
+// grows to its length and the get is made again, so that the copies are whole.
+TEST_F(UnitOfWorkRelay, RelaysAMessageLongerThanTheBufferWhole)
+{
+    relay.setModes(unitOfWork());
+    QByteArray data(25000, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>('a' + i % 23);
+    put(kSource, data);
+
+    relay.start();
+
+    EXPECT_EQ(depth(kSource), 0);
+    for (const std::string& target : {kTarget1, kTarget2}) {
+        const std::vector<Message> copies = browse(target);
+        ASSERT_EQ(copies.size(), 1u) << target;
+        EXPECT_TRUE(copies[0].data == data) << copies[0].data.size() << " bytes";
+    }
+    EXPECT_EQ(panel.text(Display::MessageLength), "25000");
+}
+
 // A batch: up to N messages a tick, one commit each with a unit of work; the window shows the
 // last message and the count, the log a record per message.
 struct BatchCase {
