@@ -3,8 +3,11 @@
 // offscreen platform, in the same run: CPU time per message (all of it, and the share of the
 // threads beside the relay's own, the store's checkpointer) and peak resident memory, over a
 // source queue of N messages relayed at --interval 1. Prints the median of each over the rounds.
+// With "modes", the relay's modes headless instead, on a backlog of 20000 messages of 40 bytes at
+// --interval 1: messages per second and CPU per message of each, and their ratios to today's.
 //
 //   bench_program [MESSAGES] [ROUNDS]      (default 5000 messages, 3 rounds)
+//   bench_program modes [ROUNDS]           (default 3 rounds)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -82,7 +86,15 @@ std::pair<double, double> processCost(qint64 pid)
     return {cpu, peak};
 }
 
-Cost relay(bool headless, int messages)
+// One way of running the relay: its options beyond the common ones, and the backlog's.
+struct Run {
+    const char* name;
+    QStringList options;
+    bool persistent = false;
+    bool headless = true;
+};
+
+Cost relay(const Run& run, int messages, int length = 0)
 {
     QTemporaryDir folder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -92,13 +104,18 @@ Cost relay(bool headless, int messages)
     for (const char* queue : {"TEMP", "TEMP_TAGET1", "TEMP_TAGET2"})
         queueTool(environment, {"define", queue, "--max-depth", "999999"});
     QByteArray lines;
-    for (int i = 0; i < messages; ++i)
-        lines += "benchmark message " + QByteArray::number(i) + " of a typical length\n";
-    queueTool(environment, {"put", "TEMP"}, lines);
+    for (int i = 0; i < messages; ++i) {
+        const QByteArray line =
+            "benchmark message " + QByteArray::number(i) + " of a typical length";
+        lines += (length > 0 ? line.leftJustified(length, '.', true) : line) + '\n';
+    }
+    queueTool(environment, {"put", "TEMP", "--persistence", run.persistent ? "yes" : "no"}, lines);
 
     QStringList arguments = {
         "--start",      "--interval", "1", "--log", folder.filePath("relay.log"),
         "--clear-time", "9:59"};
+    arguments += run.options;
+    const bool headless = run.headless;
     if (headless)
         arguments << "--headless";
     else
@@ -130,15 +147,53 @@ double median(std::vector<double> values)
 
 } // namespace
 
+// The modes table: each mode once per round, in turn, so that the machine's load falls alike on
+// all; medians over the rounds, ratios to today's mode.
+int modes(int rounds)
+{
+    constexpr int kBacklog = 20000;
+    constexpr int kLength = 40;
+    const Run runs[] = {
+        {"today's mode", {}},
+        {"--syncpoint", {"--syncpoint"}},
+        {"--syncpoint --batch 100", {"--syncpoint", "--batch", "100"}},
+        {"--batch 100", {"--batch", "100"}},
+        {"--syncpoint --batch 100, persistent", {"--syncpoint", "--batch", "100"}, true},
+    };
+    constexpr std::size_t kRuns = std::size(runs);
+    std::vector<double> rate[kRuns], cpu[kRuns];
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < kRuns; ++i) {
+            const Cost cost = relay(runs[i], kBacklog, kLength);
+            rate[i].push_back(1e6 / cost.wallPerMessageUs);
+            cpu[i].push_back(cost.cpuPerMessageUs);
+            std::printf("round %d %-37s %8.0f messages/s, CPU %6.1f us/message\n", round + 1,
+                        runs[i].name, rate[i].back(), cpu[i].back());
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nheadless, %d messages of %d bytes, --interval 1, medians of %d rounds:\n",
+                kBacklog, kLength, rounds);
+    std::printf("  %-37s %12s %14s %12s %12s\n", "mode", "messages/s", "CPU us/message",
+                "rate ratio", "CPU ratio");
+    for (std::size_t i = 0; i < kRuns; ++i)
+        std::printf("  %-37s %12.0f %14.1f %12.2f %12.2f\n", runs[i].name, median(rate[i]),
+                    median(cpu[i]), median(rate[i]) / median(rate[0]),
+                    median(cpu[i]) / median(cpu[0]));
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "modes")
+        return modes(argc > 2 ? std::atoi(argv[2]) : 3);
     const int messages = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     std::vector<double> cpu[2], others[2], rss[2], wall[2];
     for (int round = 0; round < rounds; ++round) {
         for (const bool headless : {true, false}) {
-            const Cost cost = relay(headless, messages);
+            const Cost cost = relay({"", {}, false, headless}, messages);
             cpu[headless].push_back(cost.cpuPerMessageUs);
             others[headless].push_back(cost.otherThreadsPerMessageUs);
             rss[headless].push_back(cost.peakRssMiB);

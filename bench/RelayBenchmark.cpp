@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The relay engine against the embedded queue manager, 10000 messages a run: the monitoring tick
-// called in a loop, then the relay driven by its own 1 ms timer beside an empty timer of the same
-// kind, whose rate is the most that any work on the timer could reach and whose CPU time per
-// expiry is what the timer's sleep and wake cost.
+// called in a loop (in each of the relay's modes, per message relayed), then the relay driven by
+// its own 1 ms timer beside an empty timer of the same kind, whose rate is the most that any work
+// on the timer could reach and whose CPU time per expiry is what the timer's sleep and wake cost.
 
 #include "engine/Relay.h"
 #include "engine/RelayDefaults.h"
@@ -107,7 +107,8 @@ public:
 
     engine::Relay& relay() { return m_relay; }
     BenchPanel& panel() { return m_panel; }
-    bool allRelayed() const { return m_relay.state().MessageCount == kMessages + 1; }
+    bool allRelayed() const { return relayed() == kMessages + 1; }
+    mq::MQLONG relayed() const { return m_relay.state().MessageCount; }
 
 private:
     static std::string useStoreIn(const QTemporaryDir& folder)
@@ -149,19 +150,59 @@ private:
     engine::Relay m_relay;
 };
 
-// One iteration is one monitoring tick that relays one message: browse, two puts, get, log line.
+// The modes that a tick runs in, by the benchmark's argument.
+struct Mode {
+    const char* name;
+    engine::RelayModes modes;
+};
+
+Mode mode(std::int64_t index)
+{
+    using engine::RelayModes;
+    constexpr auto kExactlyOnce = RelayModes::Delivery::ExactlyOnce;
+    RelayModes syncpoint;
+    syncpoint.delivery = kExactlyOnce;
+    RelayModes batch;
+    batch.batch = 100;
+    RelayModes both = syncpoint;
+    both.batch = 100;
+    const Mode modes[] = {{"today's mode", {}},
+                          {"--syncpoint", syncpoint},
+                          {"--syncpoint --batch 100", both},
+                          {"--batch 100", batch}};
+    return modes[index];
+}
+
+// One iteration is one monitoring tick: browse, two puts, get and log line of one message in
+// today's mode; a unit of work of one message or of a batch of 100 with --syncpoint. The items
+// are the messages relayed, so that the time per item is the time per message.
 void BM_RelayTick(benchmark::State& state)
 {
     Scene scene;
+    const Mode relayMode = mode(state.range(0));
+    scene.relay().setModes(relayMode.modes);
     scene.relay().start();
     scene.panel().monitoringTimer().stop(); // no event loop runs here; the loop below is the timer
+    const mq::MQLONG before = scene.relayed();
     for (auto _ : state)
         scene.relay().monitoringTick();
     if (!scene.allRelayed())
         state.SkipWithError("not every message was relayed");
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(scene.relayed() - before);
+    state.SetLabel(relayMode.name);
 }
-BENCHMARK(BM_RelayTick)->Iterations(kMessages)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelayTick)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kMessages)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelayTick)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(kMessages / 100)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 
 // Runs the event loop until done() holds and returns the seconds it took.
 double runLoopUntil(QTimer& timer, const std::function<bool()>& done)

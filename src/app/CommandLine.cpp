@@ -3,6 +3,7 @@
 
 #include "engine/ClearSchedule.h"
 #include "files/DefaultPaths.h"
+#include "mq/MqiDefinitions.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -16,11 +17,16 @@ namespace {
 constexpr const char* kSynopsis =
     "twinfeed [-h|--help] [-v|--version] [--settings FILE] [--interval MS] [--log FILE] "
     "[--log-copy FILE] [--clear-time H:MM] [--start] [--headless] [--restart-after SECONDS] "
-    "[--status-file FILE]";
+    "[--status-file FILE] [--syncpoint [--backout-threshold N] [--backout-queue NAME] "
+    "[--keep-descriptor]] [--batch N]";
 
 constexpr int kLargestInterval = 2147483647; // the largest interval a timer takes
 constexpr int kLargestRestart = 86400;
 constexpr int kHeadlessRestart = 10;
+// A batch's unit of work holds a get and two puts per message: 1000 of them stay well within the
+// 10000 uncommitted messages that a queue manager allows by default.
+constexpr int kLargestBatch = 1000;
+constexpr int kLargestBackoutThreshold = 999999999;
 
 // Qt's own options of a windowed program, which QApplication takes out of the arguments itself.
 struct QtOption {
@@ -99,8 +105,32 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         "Keep the relay's state in FILE for monitoring, in the Prometheus text format that the "
         "node exporter's textfile collector reads: rewritten every 10 s and at each change.",
         "FILE");
+    const QCommandLineOption syncpoint(
+        "syncpoint",
+        "Relay each tick's messages as one unit of work: every message exactly once on each "
+        "target, or still on the source.");
+    const QCommandLineOption backoutThreshold(
+        "backout-threshold",
+        "With --syncpoint: a message backed out N times is poisoned and moved to the backout "
+        "queue, or stops the relay; 0 never (default 5).",
+        "N");
+    const QCommandLineOption backoutQueue(
+        "backout-queue",
+        "With --syncpoint: the queue that poisoned messages are moved to (default: the source "
+        "queue's backout requeue queue, where the queue manager has one).",
+        "NAME");
+    const QCommandLineOption keepDescriptor(
+        "keep-descriptor",
+        "With --syncpoint: the copies keep the source message's descriptor and context (MsgId, "
+        "CorrelId, priority, persistence, expiry, format, reply-to, identity and origin).");
+    const QCommandLineOption batch(
+        "batch",
+        "Relay up to N messages per tick, 1 to 1000 (default 1); with --syncpoint one unit of "
+        "work each.",
+        "N");
     parser.addOptions({help, version, settings, interval, log, logCopy, clearTime, start, headless,
-                       restartAfter, statusFile});
+                       restartAfter, statusFile, syncpoint, backoutThreshold, backoutQueue,
+                       keepDescriptor, batch});
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QLatin1String(qt.name));
         if (qt.takesValue)
@@ -124,7 +154,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         // A value option at the end without its value, or a value given to a switch.
         const QString last = arguments.last();
         for (const QCommandLineOption* option :
-             {&settings, &interval, &log, &logCopy, &clearTime, &restartAfter, &statusFile}) {
+             {&settings, &interval, &log, &logCopy, &clearTime, &restartAfter, &statusFile,
+              &backoutThreshold, &backoutQueue, &batch}) {
             const QString name = option->names().first();
             if (last == "--" + name || last == "-" + name)
                 return fail(QStringLiteral("--%1 needs a value %2; usage: %3")
@@ -205,6 +236,47 @@ CommandLine CommandLine::parse(const QStringList& arguments)
                             .arg(parser.value(restartAfter))
                             .arg(kLargestRestart));
         options.restartAfter = *seconds;
+    }
+
+    using engine::RelayModes;
+    RelayModes& modes = options.modes;
+    if (parser.isSet(syncpoint))
+        modes.delivery = RelayModes::Delivery::ExactlyOnce;
+    for (const QCommandLineOption* option : {&backoutThreshold, &backoutQueue, &keepDescriptor}) {
+        if (parser.isSet(*option) && !parser.isSet(syncpoint))
+            return fail(QStringLiteral("--%1 needs --syncpoint: only a unit of work %2")
+                            .arg(option->names().first(),
+                                 option == &keepDescriptor
+                                     ? QStringLiteral("gets the context that the puts pass")
+                                     : QStringLiteral("is backed out")));
+    }
+    if (parser.isSet(keepDescriptor))
+        modes.descriptor = RelayModes::Descriptor::Kept;
+    if (parser.isSet(backoutThreshold)) {
+        const std::optional<int> count =
+            wholeNumber(parser.value(backoutThreshold), kLargestBackoutThreshold);
+        if (!count)
+            return fail(QStringLiteral("--backout-threshold \"%1\": a whole number from 0 to %2 "
+                                       "is allowed")
+                            .arg(parser.value(backoutThreshold))
+                            .arg(kLargestBackoutThreshold));
+        modes.backoutThreshold = *count;
+    }
+    if (parser.isSet(backoutQueue)) {
+        modes.backoutQueue = parser.value(backoutQueue).trimmed();
+        if (modes.backoutQueue.isEmpty() || modes.backoutQueue.size() > mq::MQ_Q_NAME_LENGTH)
+            return fail(QStringLiteral("--backout-queue \"%1\": a queue name of 1 to %2 "
+                                       "characters is needed")
+                            .arg(parser.value(backoutQueue))
+                            .arg(mq::MQ_Q_NAME_LENGTH));
+    }
+    if (parser.isSet(batch)) {
+        const std::optional<int> count = wholeNumber(parser.value(batch), kLargestBatch);
+        if (!count || *count == 0)
+            return fail(QStringLiteral("--batch \"%1\": a whole number from 1 to %2 is allowed")
+                            .arg(parser.value(batch))
+                            .arg(kLargestBatch));
+        modes.batch = *count;
     }
     return line;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "engine/RelayModes.h"
 #include "files/SettingsFile.h"
 
 #include <QString>
@@ -25,6 +26,8 @@ struct StartOptions {
     bool headless = false;
     // Seconds after a fault stop until Start is pressed again; 0 never.
     int restartAfter = 0;
+    // --syncpoint, --backout-threshold, --backout-queue, --keep-descriptor, --batch.
+    engine::RelayModes modes;
 };
 
 // twinfeed's command line, parsed before anything else runs. Qt's own window options (-platform,

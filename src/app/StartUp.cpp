@@ -45,6 +45,7 @@ void startUp(engine::Relay& relay, engine::RelayPanel& panel, const StartOptions
                               QDir::toNativeSeparators(settings.path).toLocal8Bit() +
                               " is not used: " + settings.problem.toLocal8Bit() +
                               "; the default queues instead");
+    relay.setModes(options.modes);
     relay.load(settings);
     const bool autoStart = settings.settings && settings.settings->autoStart();
     if (options.start && !autoStart)

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-enum class MqiCall { MQCONN, MQOPEN, MQGET, MQPUT, MQCLOSE, MQDISC };
+enum class MqiCall { MQCONN, MQOPEN, MQGET, MQPUT, MQCLOSE, MQDISC, MQCMIT, MQBACK };
 
 // The outcome of one MQI call, as the engine hands it to the panel.
 struct CallResult {

@@ -21,6 +21,9 @@ const char* noticeText(Notice notice)
     case Notice::LogDeleteBad: return "Log delete bad ";
     case Notice::MonitoringIntervalBad: return "Monitoring interval bad ";
     case Notice::SettingsBad: return "Settings bad ";
+    case Notice::CommitBad: return "Commit bad ";
+    case Notice::PoisonMoved: return "Poison message moved ";
+    case Notice::PoisonStopped: return "Poison message ";
     }
     return "";
 }
@@ -35,7 +38,10 @@ AlertSubject subjectOf(Notice alert)
     case Notice::BasicPutBad: return AlertSubject::Target1;
     case Notice::Target2Bad:
     case Notice::AdditionalPutBad: return AlertSubject::Target2;
-    case Notice::SourceGetBad: return AlertSubject::SourceGet;
+    case Notice::SourceGetBad:
+    case Notice::CommitBad:
+    case Notice::PoisonMoved:
+    case Notice::PoisonStopped: return AlertSubject::SourceGet;
     case Notice::LogWriteBad:
     case Notice::LogFileBad: return AlertSubject::Log;
     case Notice::LogCopyBad:

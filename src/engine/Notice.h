@@ -21,6 +21,9 @@ enum class Notice {
     LogDeleteBad,
     MonitoringIntervalBad,
     SettingsBad,
+    CommitBad,
+    PoisonMoved,
+    PoisonStopped,
 };
 
 // "All good ", "QM MQCONN bad ", ...: the text as the window shows it, its trailing blank

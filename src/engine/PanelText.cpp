@@ -23,7 +23,8 @@ QString resultText(const CallResult& result)
 {
     static const char* const prefixes[] = {
         "MQCONN: CompCode = ", "MQOPEN: CompCode = ",  "MQGET: CompCode = ",
-        "MQPUT: CompCode = ",  "MQCLOSE: CompCode = ", "MQDISC: CompCode = "};
+        "MQPUT: CompCode = ",  "MQCLOSE: CompCode = ", "MQDISC: CompCode = ",
+        "MQCMIT: CompCode = ", "MQBACK: CompCode = "};
     return QLatin1String(prefixes[static_cast<int>(result.call)]) + numberText(result.compCode) +
            QLatin1String(", Reason Code = ") + numberText(result.reason);
 }

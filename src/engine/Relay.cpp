@@ -39,6 +39,10 @@ template <std::size_t N> QByteArray fieldBytes(const MQCHAR (&field)[N])
 {
     return QByteArray(field, N);
 }
+template <std::size_t N> QByteArray fieldBytes(const MQBYTE (&field)[N])
+{
+    return QByteArray(reinterpret_cast<const char*>(field), N);
+}
 
 // The monitoring interval: a whole number from 0 to 2147483647 between blanks; nothing else.
 std::optional<int> monitoringInterval(const QByteArray& text)
@@ -72,6 +76,8 @@ struct Relay::Target {
     enum class Kind { Basic, Additional };
 
     Kind kind;
+    // Its place in m_targetHobj.
+    int slot;
     Field queue;
     Notice connectAlert;
     const char* hint;
@@ -81,6 +87,7 @@ struct Relay::Target {
 
 const Relay::Target Relay::kTarget1{
     Target::Kind::Basic,
+    0,
     Field::Target1Queue,
     Notice::OpenTarget1Bad,
     "HINT: Check the spelling of the TARGET Queue1 name, which is Case-Sensitive.",
@@ -89,6 +96,7 @@ const Relay::Target Relay::kTarget1{
 
 const Relay::Target Relay::kTarget2{
     Target::Kind::Additional,
+    1,
     Field::Target2Queue,
     Notice::OpenTarget2Bad,
     "HINT: Check the spelling of the TARGET Queue2 name, which is Case-Sensitive.",
@@ -239,11 +247,21 @@ void Relay::monitoringTick()
     if (m_state.BasicPutFailed)
         return;
 
+    if (m_modes.delivery == RelayModes::Delivery::ExactlyOnce)
+        return relayInUnitOfWork();
+    for (int relayed = 0; relayed < m_modes.batch; ++relayed) {
+        if (!relayMessage())
+            return;
+    }
+}
+
+bool Relay::relayMessage()
+{
     m_state.GetMode = RelayState::kBrowse;
     OpenSourceQueue();
     // A message of 0 bytes is a message too: what counts is that the browse found one.
     if (GetSourceMessage().compCode == MQCC_FAILED)
-        return;
+        return false;
 
     showAlert(std::nullopt);
     const bool basicPutMade = PutToTarget(kTarget1);
@@ -262,11 +280,11 @@ void Relay::monitoringTick()
         stop();
         // The reason that stopped the relay (2030: longer than target 1 takes) stays on show.
         m_panel.showResult(m_state.basicPutResult);
-        return;
+        return false;
     }
     if (!basicPutMade) {
         CloseSourceAndDisconnect();
-        return;
+        return false;
     }
 
     m_state.GetMode = RelayState::kRemove;
@@ -274,15 +292,188 @@ void Relay::monitoringTick()
         // Nothing was removed: the message, if it is still there, is relayed again later.
         m_panel.showState(std::nullopt);
         showAlert(stamped(Notice::SourceGetBad, got));
-        return;
+        return false;
     }
     alertEnded(AlertSubject::SourceGet);
     m_panel.showState(stamped(Notice::AllGood));
     if (m_state.MessageCount < std::numeric_limits<MQLONG>::max())
         ++m_state.MessageCount;
     // The count, unless a step since the browse put up an alert.
-    if (!m_state.alert)
+    if (m_state.alert)
+        return false;
+    m_panel.showCount(m_state.MessageCount);
+    return m_state.runState != RunState::NO;
+}
+
+// The gets come first, under syncpoint, so that each message is on the source or, committed,
+// on both targets: never on one of them alone, and never twice. The records go in before
+// MQCMIT (a kill between the two leaves a record of a message that is relayed again).
+void Relay::relayInUnitOfWork()
+{
+    m_state.GetMode = RelayState::kTake;
+    OpenSourceQueue();
+    if (m_state.Hconn == 0 || m_state.runState != RunState::OK)
+        return;
+    m_unit = UnitOfWork::Open;
+    const bool logging = !m_panel.auxiliaryDisconnect();
+    int relayed = 0;
+    bool held = false;
+    std::optional<StampedNotice> moved;
+    while (relayed < m_modes.batch) {
+        const CallResult got = GetSourceMessage();
+        if (got.compCode == MQCC_FAILED && got.reason == MQRC_NO_MSG_AVAILABLE)
+            break;
+        // A warning too: a message still too long for the buffer stays where it is.
+        if (got.compCode != MQCC_OK) {
+            CloseSourceAndDisconnect();
+            return;
+        }
+        held = true;
+        if (m_modes.backoutThreshold > 0 && m_browsed.BackoutCount >= m_modes.backoutThreshold) {
+            moved = moveToBackoutQueue();
+            if (!moved)
+                return;
+            break;
+        }
+        showAlert(std::nullopt);
+        // After a failed basic put nothing more is put: the unit is backed out.
+        if (PutToTarget(kTarget1) && logging) {
+            logMessage();
+            PutToTarget(kTarget2);
+        }
+        if (m_state.BasicPutFailed) {
+            m_panel.showState(stamped(Notice::BasicPutBad, m_state.basicPutResult));
+            stop();
+            m_panel.showResult(m_state.basicPutResult);
+            return;
+        }
+        // A failed step has backed the unit out and said why; one that stopped the relay has
+        // disconnected too, and its result stays on show.
+        if (m_state.runState == RunState::NO)
+            return;
+        if (m_unit == UnitOfWork::None) {
+            CloseSourceAndDisconnect();
+            return;
+        }
+        ++relayed;
+    }
+    if (!held) {
+        m_unit = UnitOfWork::None;
+        CloseSourceAndDisconnect();
+        return;
+    }
+
+    MQLONG compCode = MQCC_OK;
+    MQLONG reason = MQRC_NONE;
+    m_mqi.MQCMIT(m_state.Hconn, &compCode, &reason);
+    showResult(MqiCall::MQCMIT, compCode, reason);
+    if (compCode != MQCC_OK) {
+        // Backed out, and backed out once more (by MQBACK before the disconnect) should a part of
+        // it be left: every message of the unit is on the source again, relayed later.
+        CloseSourceAndDisconnect();
+        m_panel.showState(std::nullopt);
+        showAlert(stamped(Notice::CommitBad, CallResult{MqiCall::MQCMIT, compCode, reason}));
+        return;
+    }
+    m_unit = UnitOfWork::None;
+    CloseSourceAndDisconnect();
+    alertEnded(AlertSubject::SourceGet);
+    // An "All good " per message relayed, as a tick of one message shows it: the panels that
+    // count the messages relayed (headless, the status file) count these.
+    for (int shown = 0; shown < relayed; ++shown)
+        m_panel.showState(stamped(Notice::AllGood));
+    m_state.MessageCount = static_cast<MQLONG>(std::min<qint64>(
+        qint64(m_state.MessageCount) + relayed, std::numeric_limits<MQLONG>::max()));
+    if (moved)
+        showAlert(moved);
+    else if (!m_state.alert)
         m_panel.showCount(m_state.MessageCount);
+}
+
+std::optional<StampedNotice> Relay::moveToBackoutQueue()
+{
+    MQOD od = MQOD_DEFAULT;
+    MQHOBJ hobj = 0;
+    MQLONG compCode = MQCC_FAILED;
+    MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
+    const QByteArray name = backoutQueueName();
+    if (!name.isEmpty() && setObjectName(od, name)) {
+        m_mqi.MQOPEN(m_state.Hconn, &od, putOpenOptions(), &hobj, &compCode, &reason);
+        showResult(MqiCall::MQOPEN, compCode, reason);
+    }
+    MqiCall call = MqiCall::MQOPEN;
+    if (compCode == MQCC_OK) {
+        // Its own descriptor, MsgId and all, so that it can be told by the alert's words.
+        MQMD md = m_browsed;
+        MQPMO pmo = putMessageOptions();
+        m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.wholeBuffer(),
+                    &compCode, &reason);
+        showResult(call = MqiCall::MQPUT, compCode, reason);
+    }
+    if (compCode == MQCC_OK) {
+        StampedNotice moved = stamped(Notice::PoisonMoved);
+        moved.note = "to " + fromHostBytes(name) + ": " + messageNamed();
+        return moved;
+    }
+
+    backOut();
+    StampedNotice poisoned = stamped(Notice::PoisonStopped);
+    if (!name.isEmpty())
+        poisoned.cause = CallResult{call, compCode, reason};
+    poisoned.note = messageNamed();
+    poisoned.problem = name.isEmpty()
+                           ? QStringLiteral("there is no backout queue to move it to")
+                           : "the backout queue " + fromHostBytes(name) + " does not take it";
+    stop();
+    m_panel.showState(poisoned);
+    showAlert(poisoned);
+    return std::nullopt;
+}
+
+QByteArray Relay::backoutQueueName()
+{
+    const QByteArray named = files::withoutBlanksAround(toHostBytes(m_modes.backoutQueue));
+    MQOD od = MQOD_DEFAULT;
+    if (!named.isEmpty() || !setObjectName(od, toHostBytes(m_panel.field(Field::SourceQueue))))
+        return named;
+    // A lookup, not a step: its calls do not go to the result line, and any failure means none.
+    MQHOBJ hobj = 0;
+    MQLONG compCode = MQCC_FAILED;
+    MQLONG reason = MQRC_NONE;
+    m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_INQUIRE, &hobj, &compCode, &reason);
+    if (compCode != MQCC_OK)
+        return {};
+    MQLONG selector = MQCA_BACKOUT_REQ_Q_NAME;
+    MQCHAR name[MQ_Q_NAME_LENGTH] = {};
+    m_mqi.MQINQ(m_state.Hconn, hobj, 1, &selector, 0, nullptr, MQ_Q_NAME_LENGTH, name, &compCode,
+                &reason);
+    const bool answered = compCode == MQCC_OK;
+    m_mqi.MQCLOSE(m_state.Hconn, &hobj, MQCO_NONE, &compCode, &reason);
+    return answered ? files::withoutBlanksAround(fieldBytes(name).replace('\0', ' '))
+                    : QByteArray();
+}
+
+void Relay::backOut()
+{
+    if (m_unit == UnitOfWork::None)
+        return;
+    m_unit = UnitOfWork::None;
+    MQLONG compCode = MQCC_OK;
+    MQLONG reason = MQRC_NONE;
+    m_mqi.MQBACK(m_state.Hconn, &compCode, &reason);
+    // MQBACK fails on a connection that is broken or going (2009, a queue manager that stops),
+    // whose unit of work the queue manager backs out itself.
+    showResult(MqiCall::MQBACK, compCode, reason);
+}
+
+QString Relay::messageNamed() const
+{
+    return "MsgId " + QString::fromLatin1(fieldBytes(m_browsed.MsgId).toHex()) + ", " +
+           fromHostBytes(fieldBytes(m_browsed.PutDate)) + ' ' +
+           fromHostBytes(fieldBytes(m_browsed.PutTime)) + ", " +
+           QString::number(m_state.DataLength) + (m_state.DataLength == 1 ? " byte" : " bytes") +
+           ", backed out " + QString::number(m_browsed.BackoutCount) +
+           (m_browsed.BackoutCount == 1 ? " time" : " times");
 }
 
 void Relay::clearTick()
@@ -312,8 +503,12 @@ void Relay::OpenSourceQueue()
 
     MQOD od = MQOD_DEFAULT;
     m_state.runState = RunState::OK;
-    const MQLONG options =
-        m_state.GetMode == RelayState::kBrowse ? MQOO_BROWSE : MQOO_INPUT_AS_Q_DEF;
+    // A unit of work gets and passes context through the one handle that its tick opened.
+    if (m_unit == UnitOfWork::Open && m_state.Hobj > 0)
+        return;
+    MQLONG options = m_state.GetMode == RelayState::kBrowse ? MQOO_BROWSE : MQOO_INPUT_AS_Q_DEF;
+    if (m_modes.descriptor == RelayModes::Descriptor::Kept && m_state.GetMode == RelayState::kTake)
+        options |= MQOO_SAVE_ALL_CONTEXT;
     // A name that cannot be a queue's is handled as a queue that does not exist, without a call.
     MQLONG compCode = MQCC_FAILED;
     MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
@@ -337,39 +532,46 @@ void Relay::OpenSourceQueue()
 CallResult Relay::GetSourceMessage()
 {
     OpenSourceQueue();
-    const bool browsing = m_state.GetMode == RelayState::kBrowse;
+    // The removing get takes the message that was browsed; the browse and a unit of work's get take
+    // the first one.
+    const bool removing = m_state.GetMode == RelayState::kRemove;
     MQLONG bufferLength = RelayState::kBufferSize;
     MQMD md = MQMD_DEFAULT;
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
     // A browse of a message longer than the buffer ends with 2080 and the message's length: the
     // buffer then grows to that length and the browse is made again, so that the puts send the
-    // whole message. The removing get accepts the truncation: it only has to remove the message.
+    // whole message; a unit of work's get, which leaves a message too long for the buffer where
+    // it is, does the same. The removing get accepts the truncation: it only has to remove the
+    // message.
     for (int growths = 0;; ++growths) {
         md = MQMD_DEFAULT;
         // The removing get takes the message that was browsed and put, or none: never another.
-        if (!browsing)
+        if (removing)
             std::memcpy(md.MsgId, m_browsed.MsgId, sizeof md.MsgId);
         getIntoBuffer(m_state.GetMode, bufferLength, md, compCode, reason);
         showResult(MqiCall::MQGET, compCode, reason);
-        if (!browsing || reason != MQRC_TRUNCATED_MSG_FAILED || growths == kBrowseGrowths)
+        if (removing || reason != MQRC_TRUNCATED_MSG_FAILED || growths == kBrowseGrowths)
             break;
         bufferLength = std::max(bufferLength, m_state.DataLength);
     }
 
     if (compCode != MQCC_FAILED) {
-        if (browsing)
+        if (!removing)
             m_browsed = md;
         // At most the first kBufferSize bytes of a longer message.
         const MQLONG shown = std::min(m_state.DataLength, RelayState::kBufferSize);
         m_panel.showMessage(md, QByteArrayView(m_state.Buffer).first(shown), m_state.DataLength);
     }
-    CloseSourceAndDisconnect();
+    if (m_unit == UnitOfWork::None)
+        CloseSourceAndDisconnect();
     return {MqiCall::MQGET, compCode, reason};
 }
 
 void Relay::CloseSourceAndDisconnect()
 {
+    // MQDISC commits: what a unit of work holds is backed out before.
+    backOut();
     m_panel.showResult(std::nullopt);
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
@@ -387,6 +589,7 @@ void Relay::CloseSourceAndDisconnect()
             m_state.Hconn = MQHC_UNUSABLE_HCONN;
         if (m_state.Hobj > 0)
             m_state.Hobj = MQHO_UNUSABLE_HOBJ;
+        std::fill(std::begin(m_targetHobj), std::end(m_targetHobj), 0);
     }
     if (compCode != MQCC_OK)
         showAlert(stamped(Notice::QmConnectBad, CallResult{last, compCode, reason}));
@@ -399,16 +602,20 @@ bool Relay::PutToTarget(const Target& target, AtTarget1 atTarget1)
         return false;
 
     MQOD od = MQOD_DEFAULT;
-    // The step never closes this handle: the disconnect that ends the tick releases it.
-    MQHOBJ hobj = 0;
-    MQLONG compCode = MQCC_FAILED;
+    // The step never closes this handle: the disconnect that ends the tick releases it, and a
+    // unit of work's later puts use it again.
+    MQHOBJ& hobj = m_targetHobj[target.slot];
+    MQLONG compCode = hobj > 0 ? MQCC_OK : MQCC_FAILED;
     MQLONG reason = MQRC_UNKNOWN_OBJECT_NAME;
     // Unlike the source queue and the purge, the targets' names are trimmed of blanks.
-    if (setObjectName(od, files::withoutBlanksAround(toHostBytes(m_panel.field(target.queue))))) {
-        m_mqi.MQOPEN(m_state.Hconn, &od, MQOO_OUTPUT, &hobj, &compCode, &reason);
+    if (hobj <= 0 &&
+        setObjectName(od, files::withoutBlanksAround(toHostBytes(m_panel.field(target.queue))))) {
+        m_mqi.MQOPEN(m_state.Hconn, &od, putOpenOptions(), &hobj, &compCode, &reason);
         showResult(MqiCall::MQOPEN, compCode, reason);
     }
     if (compCode != MQCC_OK) {
+        hobj = 0;
+        backOut();
         if (reason == MQRC_UNKNOWN_OBJECT_NAME) {
             m_panel.showHint(QLatin1String(target.hint), QLatin1String(kHintTitle));
             m_panel.setFocus(target.queue);
@@ -429,8 +636,12 @@ bool Relay::PutToTarget(const Target& target, AtTarget1 atTarget1)
     }
 
     MQMD md = MQMD_DEFAULT;
-    std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
-    MQPMO pmo = MQPMO_DEFAULT;
+    if (m_modes.descriptor == RelayModes::Descriptor::Kept) {
+        md = m_browsed;
+    } else {
+        std::memcpy(md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH);
+    }
+    MQPMO pmo = putMessageOptions();
     m_mqi.MQPUT(m_state.Hconn, hobj, &md, &pmo, m_state.DataLength, m_state.wholeBuffer(),
                 &compCode, &reason);
     showResult(MqiCall::MQPUT, compCode, reason);
@@ -441,6 +652,7 @@ bool Relay::PutToTarget(const Target& target, AtTarget1 atTarget1)
         return true;
     }
 
+    backOut();
     StampedNotice line = stamped(target.putFailed, CallResult{MqiCall::MQPUT, compCode, reason});
     line.note = missedByTarget2(atTarget1);
     if (target.kind == Target::Kind::Basic) {
@@ -450,6 +662,26 @@ bool Relay::PutToTarget(const Target& target, AtTarget1 atTarget1)
     }
     showAlert(line);
     return false;
+}
+
+MQLONG Relay::putOpenOptions() const
+{
+    return m_modes.descriptor == RelayModes::Descriptor::Kept ? MQOO_OUTPUT | MQOO_PASS_ALL_CONTEXT
+                                                              : MQOO_OUTPUT;
+}
+
+// A message handle for properties would join here (MQPMO version 3) and in getIntoBuffer (MQGMO
+// version 4): the relay's one get and one put.
+MQPMO Relay::putMessageOptions() const
+{
+    MQPMO pmo = MQPMO_DEFAULT;
+    if (m_unit == UnitOfWork::Open)
+        pmo.Options |= MQPMO_SYNCPOINT;
+    if (m_modes.descriptor == RelayModes::Descriptor::Kept) {
+        pmo.Options |= MQPMO_PASS_ALL_CONTEXT;
+        pmo.Context = m_state.Hobj;
+    }
+    return pmo;
 }
 
 void Relay::PurgeTarget2()
@@ -511,6 +743,7 @@ void Relay::connectIfNeeded(Notice alert)
     MQLONG compCode = MQCC_OK;
     MQLONG reason = MQRC_NONE;
     m_mqi.MQCONN(defaultQueueManager, &m_state.Hconn, &compCode, &reason);
+    std::fill(std::begin(m_targetHobj), std::end(m_targetHobj), 0);
     showResult(MqiCall::MQCONN, compCode, reason);
     // A real MQI library leaves -1 after a failed connect: only a handle of a successful MQCONN
     // is a connection, anything else is none, so that the next step connects again.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ClearSteps.h"
+#include "engine/RelayModes.h"
 #include "engine/RelayState.h"
 #include "files/ActivityLog.h"
 
@@ -41,6 +42,10 @@ public:
     void start() override; // the Start command; also the auto start and the daily clear
     void stop() override;  // the Stop command; also the steps that give up
 
+    // How the ticks move messages; set before Start.
+    void setModes(const RelayModes& modes) { m_modes = modes; }
+    const RelayModes& modes() const { return m_modes; }
+
     void monitoringTick();
     void clearTick();
 
@@ -67,6 +72,24 @@ private:
     // Why the log at LogPath cannot be opened, with the system's words for it.
     QString logProblem(const QString& openProblem) const;
 
+    // The tick at least once: browse, puts, removing get, for one message. Whether the tick may
+    // relay another: the message was removed and no alert went up.
+    bool relayMessage();
+    // The tick as one unit of work: up to a batch of messages got under syncpoint and put, the
+    // record of each written, then MQCMIT.
+    void relayInUnitOfWork();
+    // The got message's BackoutCount has reached the threshold. It goes to the backout queue
+    // within the unit of work (the alert that says so, to go up once committed), or the unit is
+    // backed out and the relay stops (nothing).
+    std::optional<StampedNotice> moveToBackoutQueue();
+    // --backout-queue, else the source queue's BackoutRequeueQName where the queue manager
+    // answers MQINQ for it; empty for none.
+    QByteArray backoutQueueName();
+    // MQBACK of the unit of work that the tick holds open, if any.
+    void backOut();
+    // MsgId, PutDate, PutTime, length and BackoutCount of the got message: which one it is.
+    QString messageNamed() const;
+
     void OpenSourceQueue();
     // Returns the MQGET's result: a message was browsed or got unless it is MQCC_FAILED.
     CallResult GetSourceMessage();
@@ -76,6 +99,10 @@ private:
     enum class AtTarget1 { No, Yes };
     // Whether the put was made, with MQCC_OK.
     bool PutToTarget(const Target& target, AtTarget1 atTarget1 = AtTarget1::No);
+    // How the targets are opened and put to: with the source's context passed when the descriptor
+    // is kept, and under syncpoint within a unit of work.
+    mq::MQLONG putOpenOptions() const;
+    mq::MQPMO putMessageOptions() const;
     void PurgeTarget2() override;
     void clearEnded(const std::optional<StampedNotice>& fault) override;
 
@@ -113,6 +140,13 @@ private:
     mq::MQMD m_browsed = mq::MQMD_DEFAULT;
     // How many of Start, Stop and the ticks are running: timer expiries start nothing meanwhile.
     int m_busy = 0;
+    RelayModes m_modes;
+    // Open while a tick's unit of work holds gets or puts not yet committed or backed out: the
+    // source stays open and connected, and a disconnect (which would commit) backs it out first.
+    enum class UnitOfWork { None, Open };
+    UnitOfWork m_unit = UnitOfWork::None;
+    // The targets' handles, opened once a connection; the disconnect releases them.
+    mq::MQHOBJ m_targetHobj[2] = {};
 };
 
 } // namespace engine

@@ -26,6 +26,8 @@ struct RelayState {
     // GetMode values: the MQGMO options of the source steps.
     static constexpr mq::MQLONG kBrowse = mq::MQGMO_BROWSE_FIRST;                          // 16
     static constexpr mq::MQLONG kRemove = mq::MQGMO_WAIT + mq::MQGMO_ACCEPT_TRUNCATED_MSG; // 65
+    // The get of a unit of work: the first message, under syncpoint, without waiting.
+    static constexpr mq::MQLONG kTake = mq::MQGMO_SYNCPOINT; // 2
 
     mq::MQHCONN Hconn = 0;
     mq::MQHOBJ Hobj = 0;

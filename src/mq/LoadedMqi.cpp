@@ -68,6 +68,7 @@ std::unique_ptr<LoadedMqi> LoadedMqi::load(const std::string& libraryPath)
     resolveIfThere(table.MQBEGIN, "MQBEGIN");
     resolveIfThere(table.MQCMIT, "MQCMIT");
     resolveIfThere(table.MQBACK, "MQBACK");
+    resolveIfThere(table.MQINQ, "MQINQ");
     return loaded;
 }
 

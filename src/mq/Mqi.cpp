@@ -83,4 +83,14 @@ void Mqi::MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const
     m_entryPoints.MQBACK(Hconn, CompCode, Reason);
 }
 
+void Mqi::MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength, PMQCHAR CharAttrs,
+                PMQLONG CompCode, PMQLONG Reason) const
+{
+    if (!m_entryPoints.MQINQ)
+        return notSupported(CompCode, Reason);
+    m_entryPoints.MQINQ(Hconn, Hobj, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+                        CharAttrLength, CharAttrs, CompCode, Reason);
+}
+
 } // namespace mq

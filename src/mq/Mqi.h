@@ -7,9 +7,10 @@
 
 namespace mq {
 
-// The six MQI entry points with their C signatures, and the unit-of-work calls. A backend is one
-// such table: the embedded queue manager's functions, or the ones resolved from an MQI library
-// loaded at run time. The unit-of-work calls may be missing (nullptr) from a library's table.
+// The six MQI entry points with their C signatures, the unit-of-work calls and MQINQ. A backend is
+// one such table: the embedded queue manager's functions, or the ones resolved from an MQI library
+// loaded at run time. The unit-of-work calls and MQINQ may be missing (nullptr) from a library's
+// table.
 struct MqiEntryPoints {
     void (*MQCONN)(PMQCHAR QMgrName, PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
     void (*MQOPEN)(MQHCONN Hconn, PMQVOID ObjDesc, MQLONG Options, PMQHOBJ Hobj, PMQLONG CompCode,
@@ -26,6 +27,9 @@ struct MqiEntryPoints {
                     PMQLONG Reason) = nullptr;
     void (*MQCMIT)(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
     void (*MQBACK)(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) = nullptr;
+    void (*MQINQ)(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                  MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength, PMQCHAR CharAttrs,
+                  PMQLONG CompCode, PMQLONG Reason) = nullptr;
 };
 
 // The MQI as the relay calls it: the backend's entry points behind the buffer guard. MQGET and
@@ -50,6 +54,9 @@ public:
     void MQBEGIN(MQHCONN Hconn, MQBO* BeginOptions, PMQLONG CompCode, PMQLONG Reason) const;
     void MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
     void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason) const;
+    void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+               MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength, PMQCHAR CharAttrs,
+               PMQLONG CompCode, PMQLONG Reason) const;
 
 private:
     MqiEntryPoints m_entryPoints;

@@ -684,8 +684,9 @@ inline constexpr MQPMO3 MQPMO3_DEFAULT = {
 inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 
 } // namespace mq
-#include "mq/MqiPubSubDefinitions.h"
 
+// The later families of calls, each in a header of its own.
 #include "mq/MqiAsyncDefinitions.h"
+#include "mq/MqiPubSubDefinitions.h"
 #include "mq/MqiPropertyDefinitions.h"
 #include "mq/MqiInquiryDefinitions.h"

@@ -2,6 +2,7 @@
 #include "qmgr/EmbeddedMqi.h"
 
 #include "qmgr/AsyncConsumers.h"
+#include "qmgr/QueueInquiry.h"
 #include "qmgr/QueueManager.h"
 #include "qmgr/Reasons.h"
 
@@ -79,6 +80,19 @@ void embeddedMQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
     report(CompCode, Reason, [&] { return QueueManager::instance().backOut(Hconn); });
 }
 
+void embeddedMQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, PMQLONG Selectors,
+                   MQLONG IntAttrCount, PMQLONG IntAttrs, MQLONG CharAttrLength, PMQCHAR CharAttrs,
+                   PMQLONG CompCode, PMQLONG Reason)
+{
+    report(CompCode, Reason, [&] {
+        InquiredObject object;
+        if (MQLONG reason = QueueManager::instance().inquire(Hconn, Hobj, object))
+            return reason;
+        return answerInquiry(object, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+                             CharAttrLength, CharAttrs);
+    });
+}
+
 } // namespace
 
 MqiEntryPoints embeddedEntryPoints()
@@ -93,6 +107,7 @@ MqiEntryPoints embeddedEntryPoints()
     entryPoints.MQBEGIN = embeddedMQBEGIN;
     entryPoints.MQCMIT = embeddedMQCMIT;
     entryPoints.MQBACK = embeddedMQBACK;
+    entryPoints.MQINQ = embeddedMQINQ;
     return entryPoints;
 }
 

@@ -76,6 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnreadableSettings",
                 {"--settings", "/proc/self/mem"},
                 "--settings: cannot read \"/proc/self/mem\""},
+        Refusal{"BatchZero", {"--batch", "0"}, "--batch \"0\": a whole number from 1 to 1000"},
+        Refusal{"BatchTooLarge", {"--batch", "1001"}, "--batch \"1001\""},
+        Refusal{"BackoutThresholdLetters",
+                {"--syncpoint", "--backout-threshold", "five"},
+                "--backout-threshold \"five\": a whole number from 0 to 999999999"},
+        Refusal{"BackoutQueueTooLong",
+                {"--syncpoint", "--backout-queue", QString(49, 'Q')},
+                "a queue name of 1 to 48 characters"},
+        Refusal{"BackoutQueueWithoutSyncpoint",
+                {"--backout-queue", "DEAD"},
+                "--backout-queue needs --syncpoint"},
+        Refusal{"BackoutThresholdWithoutSyncpoint",
+                {"--backout-threshold", "3"},
+                "--backout-threshold needs --syncpoint"},
+        Refusal{"KeepDescriptorWithoutSyncpoint",
+                {"--keep-descriptor"},
+                "--keep-descriptor needs --syncpoint"},
         Refusal{"QtOptionHeadless",
                 {"--headless", "--start", "-platform", "offscreen"},
                 "-platform is an option of the window; --headless runs without one"}),
@@ -133,6 +150,28 @@ TEST(CommandLine, TheValuesAreTheTextsAnOperatorWouldType)
     EXPECT_FALSE(bare.options().clearTime);
     EXPECT_FALSE(bare.options().start);
     EXPECT_FALSE(bare.options().statusFile);
+}
+
+TEST(CommandLine, TheModesAreTodaysUnlessAsked)
+{
+    using engine::RelayModes;
+    const RelayModes bare = parse({}).options().modes;
+    EXPECT_EQ(bare.delivery, RelayModes::Delivery::AtLeastOnce);
+    EXPECT_EQ(bare.descriptor, RelayModes::Descriptor::Fresh);
+    EXPECT_EQ(bare.batch, 1);
+    EXPECT_EQ(bare.backoutThreshold, 5);
+    EXPECT_TRUE(bare.backoutQueue.isEmpty());
+
+    const CommandLine line = parse({"--syncpoint", "--batch", "100", "--backout-threshold", "0",
+                                    "--backout-queue", "RELAY.BACKOUT", "--keep-descriptor"});
+    ASSERT_EQ(line.outcome(), Outcome::Run) << line.output().toStdString();
+    const RelayModes& modes = line.options().modes;
+    EXPECT_EQ(modes.delivery, RelayModes::Delivery::ExactlyOnce);
+    EXPECT_EQ(modes.descriptor, RelayModes::Descriptor::Kept);
+    EXPECT_EQ(modes.batch, 100);
+    EXPECT_EQ(modes.backoutThreshold, 0);
+    EXPECT_EQ(modes.backoutQueue, "RELAY.BACKOUT");
+    EXPECT_EQ(parse({"--batch", "1000"}).options().modes.batch, 1000);
 }
 
 TEST(CommandLine, TheRestartDelayIsTenHeadlessAndNoneWithAWindow)

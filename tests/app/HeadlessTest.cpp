@@ -466,6 +466,31 @@ TEST_F(HeadlessTest, TheStatusFileKeepsTheRelaysState)
     EXPECT_NEAR(relayedAt.captured(1).toLongLong(), QDateTime::currentSecsSinceEpoch(), 60);
 }
 
+// A batch as one unit of work: every message once on each target in its order, a record each,
+// and the progress line and the status file count each message, not each batch.
+TEST_F(HeadlessTest, RelaysBatchesInUnitsOfWorkAndCountsEachMessage)
+{
+    const QString status = scene.path("twinfeed.prom");
+    std::vector<QByteArray> messages;
+    for (int i = 0; i < 120; ++i) {
+        messages.push_back("batched " + QByteArray::number(i));
+        scene.put("TEMP", messages.back());
+    }
+    auto program = start({"--syncpoint", "--batch", "50", "--status-file", status});
+    ASSERT_TRUE(program->waitFor([&] { return scene.depth("TEMP") == 0; }))
+        << program->errors().toStdString();
+    EXPECT_TRUE(program->outputHas(" 120 messages relayed, ")) << program->out().toStdString();
+    EXPECT_EQ(program->end(SIGTERM), 0) << program->errors().toStdString();
+    EXPECT_EQ(program->errors(), "");
+    EXPECT_TRUE(readFile(status).contains("twinfeed_messages_relayed_total{"
+                                          R"(source="TEMP",target1="TEMP_TAGET1",)"
+                                          R"(target2="TEMP_TAGET2"} 120)"))
+        << readFile(status).toStdString();
+    EXPECT_EQ(drain("TEMP_TAGET1"), messages);
+    EXPECT_EQ(drain("TEMP_TAGET2"), messages);
+    EXPECT_EQ(log().count("|batched "), 120);
+}
+
 // No fallback to the embedded queue manager: the program says which library and ends.
 TEST_F(HeadlessTest, AnMqiLibraryThatCannotBeLoadedEndsItWithStatusOne)
 {

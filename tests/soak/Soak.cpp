@@ -30,19 +30,16 @@
 // - log-unreadable: log bytes that are no record (a torn or foreign line).
 // - store: the result of PRAGMA integrity_check on the store afterwards ("ok").
 //
-// With --syncpoint the relay's place is taken by a mover that this program runs as a process of
-// its own (twinfeed-soak --move): it gets each message of the source in a unit of work, puts a
-// copy to each target in it and commits; killed, stopped (a queue manager stop) or broken at any
-// moment, it makes its connection again. Its units of work deliver exactly once: dupN must be 0,
-// and there is no log, so the log figures are left out of the line.
+// With --syncpoint the relay runs each tick as one unit of work (with --batch N, up to N messages
+// each): killed, or its queue manager stopped, at any moment, it leaves every message once on each
+// target or still on the source, so dupN must be 0. Its records are written before the commit:
+// log-doubled counts records of messages that a kill made it relay again, which it allows.
 //
 // Exit status 0 when nothing was lost and nothing unexpected came, every relay ended as it should,
 // the order and the log hold and the store is whole; 1 otherwise; 2 on a usage error or when a
 // program could not be run.
 
 #include "files/LogReader.h"
-#include "mq/Mqi.h"
-#include "qmgr/EmbeddedMqi.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,7 +56,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -91,70 +87,6 @@ std::optional<int> messageNumber(const QByteArray& text, int seeded)
     return number;
 }
 
-// The mover of --syncpoint: each message of the source got in a unit of work with its copies to
-// both targets, the three committed together, until it is killed, or with untilEmpty until the
-// source stays empty for a second. A connection that breaks (a stop) is made again.
-int move(bool untilEmpty)
-{
-    using namespace mq;
-    const Mqi mqi(qmgr::embeddedEntryPoints());
-    auto opened = [&](MQHCONN hconn, const QString& queue, MQLONG options) {
-        MQOD od = MQOD_DEFAULT;
-        const QByteArray name = queue.toLatin1();
-        std::memcpy(od.ObjectName, name.constData(), static_cast<std::size_t>(name.size()));
-        MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
-        MQLONG compCode = 0;
-        MQLONG reason = 0;
-        mqi.MQOPEN(hconn, &od, options, &hobj, &compCode, &reason);
-        return hobj;
-    };
-    char buffer[100];
-    for (;;) {
-        MQCHAR qMgrName[MQ_Q_MGR_NAME_LENGTH] = {};
-        MQHCONN hconn = MQHC_UNUSABLE_HCONN;
-        MQLONG compCode = 0;
-        MQLONG reason = 0;
-        mqi.MQCONN(qMgrName, &hconn, &compCode, &reason);
-        if (compCode == MQCC_FAILED) { // stopped for a moment
-            QThread::msleep(10);
-            continue;
-        }
-        const MQHOBJ source = opened(hconn, kSource, MQOO_INPUT_SHARED);
-        const MQHOBJ targets[] = {opened(hconn, kTarget1, MQOO_OUTPUT),
-                                  opened(hconn, kTarget2, MQOO_OUTPUT)};
-        for (reason = MQRC_NONE; reason == MQRC_NONE;) {
-            MQMD md = MQMD_DEFAULT;
-            MQGMO gmo = MQGMO_DEFAULT;
-            gmo.Options = MQGMO_SYNCPOINT | MQGMO_WAIT;
-            gmo.WaitInterval = 1000;
-            MQLONG length = 0;
-            mqi.MQGET(hconn, source, &md, &gmo, sizeof buffer, buffer, &length, &compCode, &reason);
-            if (reason == MQRC_NO_MSG_AVAILABLE && untilEmpty) {
-                mqi.MQDISC(&hconn, &compCode, &reason);
-                return 0;
-            }
-            if (reason == MQRC_NO_MSG_AVAILABLE) {
-                reason = MQRC_NONE;
-                continue;
-            }
-            for (MQHOBJ target : targets) {
-                if (reason != MQRC_NONE)
-                    break;
-                MQMD copy = MQMD_DEFAULT;
-                MQPMO pmo = MQPMO_DEFAULT;
-                pmo.Options = MQPMO_SYNCPOINT;
-                mqi.MQPUT(hconn, target, &copy, &pmo, length, buffer, &compCode, &reason);
-            }
-            if (reason == MQRC_NONE)
-                mqi.MQCMIT(hconn, &compCode, &reason);
-        }
-        if (reason != MQRC_CONNECTION_BROKEN && reason != MQRC_BACKED_OUT)
-            std::fprintf(stderr, "twinfeed-soak --move: %s\n", reasonText(reason).c_str());
-        mqi.MQBACK(hconn, &compCode, &reason);
-        mqi.MQDISC(&hconn, &compCode, &reason);
-    }
-}
-
 class Soak {
 public:
     struct Options {
@@ -164,6 +96,7 @@ public:
         double flapChance = 0;
         quint32 seed = 0;
         bool syncpoint = false;
+        int batch = 1;
         QString relay;
         QString queueTool;
     };
@@ -248,20 +181,19 @@ private:
             throw Failure("cannot write " + m_settings.toStdString());
     }
 
-    // The relay, or with --syncpoint the mover (until the source is empty with untilEmpty).
-    void startRelay(bool untilEmpty = false)
+    void startRelay()
     {
         m_relay.setProcessEnvironment(m_environment);
         m_relay.setWorkingDirectory(m_folder.path());
         m_relay.setStandardOutputFile(QProcess::nullDevice());
         m_relay.setStandardErrorFile(m_folder.filePath("twinfeed.err"), QIODevice::Append);
+        QStringList arguments = {"--headless", "--start",    "--settings",
+                                 m_settings,   "--interval", "1",
+                                 "--log",      m_log,        "--restart-after",
+                                 "1",          "--batch",    QString::number(m_options.batch)};
         if (m_options.syncpoint)
-            m_relay.start(QCoreApplication::applicationFilePath(),
-                          {untilEmpty ? "--move-until-empty" : "--move"});
-        else
-            m_relay.start(m_options.relay,
-                          {"--headless", "--start", "--settings", m_settings, "--interval", "1",
-                           "--log", m_log, "--restart-after", "1"});
+            arguments << "--syncpoint";
+        m_relay.start(m_options.relay, arguments);
         if (!m_relay.waitForStarted())
             throw Failure("cannot run " + m_relay.program().toStdString() + ": " +
                           m_relay.errorString().toStdString());
@@ -304,14 +236,6 @@ private:
     // SIGTERM waits for its START line: until the relay is up, it has no handler for the signal.
     void finish()
     {
-        if (m_options.syncpoint) {
-            startRelay(true);
-            if (!m_relay.waitForFinished(300000))
-                throw Failure("the last mover did not empty the source");
-            if (m_relay.exitStatus() != QProcess::NormalExit || m_relay.exitCode() != 0)
-                ++m_badExits;
-            return;
-        }
         const int startsBefore = starts();
         startRelay();
         QElapsedTimer sinceStart;
@@ -422,24 +346,26 @@ private:
                     m_options.seed, m_options.messages, m_kills, m_flaps, m_badExits, target1.lost,
                     target2.lost, target1.duplicates, target2.duplicates, unexpected,
                     target1.orderViolations, target2.orderViolations);
+        std::printf("log-missing=%d log-doubled=%d log-unreadable=%d ", logMissing, logDoubled,
+                    unreadable);
         if (m_options.syncpoint)
-            std::printf("mode=syncpoint ");
-        else
-            std::printf("log-missing=%d log-doubled=%d log-unreadable=%d ", logMissing, logDoubled,
-                        unreadable);
+            std::printf("mode=syncpoint batch=%d ", m_options.batch);
+        else if (m_options.batch > 1)
+            std::printf("batch=%d ", m_options.batch);
         std::printf("store=%s\n", store.constData());
         if (left > 0)
             std::fprintf(stderr, "twinfeed-soak: %lld messages stayed on the source\n", left);
-        // Units of work deliver exactly once; the relay at least once, with its log.
-        const bool delivered = m_options.syncpoint
-                                   ? target1.duplicates == 0 && target2.duplicates == 0
-                                   : logMissing == 0 && logDoubled == 0 && unreadable == 0;
+        // Units of work deliver exactly once and may record a message again; the relay at least
+        // once, with a record per copy on target 1.
+        const bool delivered =
+            logMissing == 0 && unreadable == 0 &&
+            (m_options.syncpoint ? target1.duplicates == 0 && target2.duplicates == 0
+                                 : logDoubled == 0);
         const bool sound = m_badExits == 0 && target1.lost == 0 && target2.lost == 0 &&
                            unexpected == 0 && target1.orderViolations == 0 &&
                            target2.orderViolations == 0 && delivered && store == "ok";
         if (!sound)
-            std::fprintf(stderr,
-                         "twinfeed-soak: the relay's (or mover's) standard error is in %s\n",
+            std::fprintf(stderr, "twinfeed-soak: the relay's standard error is in %s\n",
                          qPrintable(m_folder.filePath("twinfeed.err")));
         m_folder.setAutoRemove(sound);
         return sound ? 0 : 1;
@@ -476,27 +402,23 @@ int main(int argc, char* argv[])
     const QCommandLineOption relay("twinfeed", "The relay program.", "PATH", TWINFEED_PROGRAM);
     const QCommandLineOption tool("twinfeed-qm", "The queue tool.", "PATH", TWINFEED_QM_TOOL);
     const QCommandLineOption syncpoint(
-        "syncpoint", "Kill a mover of units of work (get, two puts, commit) instead of the relay.");
-    QCommandLineOption mover("move", "Run as the mover of --syncpoint.");
-    QCommandLineOption lastMover("move-until-empty", "Run as the last mover of --syncpoint.");
-    mover.setFlags(QCommandLineOption::HiddenFromHelp);
-    lastMover.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions(
-        {messages, kills, maxRun, flaps, seed, relay, tool, syncpoint, mover, lastMover});
+        "syncpoint", "Run the relay with --syncpoint: each message exactly once on each target.");
+    const QCommandLineOption batch("batch", "Run the relay with --batch N.", "N", "1");
+    parser.addOptions({messages, kills, maxRun, flaps, seed, relay, tool, syncpoint, batch});
     parser.process(app);
-    if (parser.isSet(mover) || parser.isSet(lastMover))
-        return move(parser.isSet(lastMover));
 
     Soak::Options options;
-    bool ok[5] = {};
+    bool ok[6] = {};
     options.messages = parser.value(messages).toInt(&ok[0]);
     options.kills = parser.value(kills).toInt(&ok[1]);
     options.maxRunMs = parser.value(maxRun).toInt(&ok[2]);
     options.flapChance = parser.value(flaps).toDouble(&ok[3]);
     options.seed = parser.isSet(seed) ? parser.value(seed).toUInt(&ok[4])
                                       : (ok[4] = true, QRandomGenerator::system()->generate());
-    if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || options.messages < 1 ||
-        options.messages > 9999999 || options.kills < 0 || options.maxRunMs < 0) {
+    options.batch = parser.value(batch).toInt(&ok[5]);
+    if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5]) || options.messages < 1 ||
+        options.messages > 9999999 || options.kills < 0 || options.maxRunMs < 0 ||
+        options.batch < 1 || options.batch > 1000) {
         std::fprintf(stderr, "twinfeed-soak: bad option value\n");
         return 2;
     }

@@ -8,11 +8,12 @@
 // The control file is named by TWINFEED_FAULTS and read at every call; each line is a rule
 //   CALL REASON COUNT [SKIP]
 // CALL is MQCONN, MQOPEN, MQGET, BROWSE (an MQGET that browses), MQPUT, MQCLOSE, MQDISC, MQBEGIN,
-// MQCMIT or MQBACK. The
+// MQCMIT, MQBACK or MQINQ. The
 // rule lets SKIP matching calls through, then fails the next COUNT of them with REASON; the
 // library writes the counts that remain back into the file. A failed MQCONN leaves -1. Reason
 // 2009 (MQRC_CONNECTION_BROKEN) breaks the call's connection: every later call on it fails with
-// 2009 too; its MQDISC releases it, answers 2009 and leaves Hconn as it was. Reason 2080 on a
+// 2009 too; its MQDISC backs out its unit of work, releases it, answers 2009 and leaves Hconn as
+// it was. Reason 2080 on a
 // browse answers as for a buffer too small for the message: warning 2080 and the message's length.
 
 #include "platform/LibraryExport.h"
@@ -173,10 +174,12 @@ extern "C" TWINFEED_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ Hobj, MQLONG Opti
 extern "C" TWINFEED_EXPORT void MQDISC(PMQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
 {
     if (brokenConnections().erase(*Hconn)) {
-        // Released underneath; the caller is told only that the connection was broken.
+        // Released underneath, its unit of work backed out as a queue manager does for a
+        // connection it lost; the caller is told only that the connection was broken.
         MQHCONN released = *Hconn;
         MQLONG compCode = MQCC_OK;
         MQLONG reason = MQRC_NONE;
+        embedded().MQBACK(released, &compCode, &reason);
         embedded().MQDISC(&released, &compCode, &reason);
         *CompCode = MQCC_FAILED;
         *Reason = MQRC_CONNECTION_BROKEN;
@@ -197,6 +200,16 @@ extern "C" TWINFEED_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG CompCode, PMQLONG 
 {
     if (!failed("MQCMIT", Hconn, CompCode, Reason))
         embedded().MQCMIT(Hconn, CompCode, Reason);
+}
+
+extern "C" TWINFEED_EXPORT void MQINQ(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount,
+                                      PMQLONG Selectors, MQLONG IntAttrCount, PMQLONG IntAttrs,
+                                      MQLONG CharAttrLength, PMQCHAR CharAttrs, PMQLONG CompCode,
+                                      PMQLONG Reason)
+{
+    if (!failed("MQINQ", Hconn, CompCode, Reason))
+        embedded().MQINQ(Hconn, Hobj, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+                         CharAttrLength, CharAttrs, CompCode, Reason);
 }
 
 extern "C" TWINFEED_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG CompCode, PMQLONG Reason)
