@@ -687,6 +687,6 @@ inline constexpr MQCNO2 MQCNO2_DEFAULT = {MQCNO_DEFAULT, 0, nullptr};
 
 // The later families of calls, each in a header of its own.
 #include "mq/MqiAsyncDefinitions.h"
-#include "mq/MqiPubSubDefinitions.h"
-#include "mq/MqiPropertyDefinitions.h"
 #include "mq/MqiInquiryDefinitions.h"
+#include "mq/MqiPropertyDefinitions.h"
+#include "mq/MqiPubSubDefinitions.h"

@@ -137,13 +137,13 @@ private:
         mq::MQCHAR name[mq::MQ_Q_NAME_LENGTH] = {}; // blank-padded
         mq::MQLONG options = 0;                     // with the options they imply
         Cursor cursor;
-        ByteLock inputLock; // of a subscription handle: its subscription's (Subscriptions)
+        ByteLock inputLock;        // of a subscription handle: its subscription's (Subscriptions)
         OpenHandleLocks openLocks; // counted by MQINQ and twinfeed-qm status
         // With MQOO_SAVE_ALL_CONTEXT: the descriptor of the last message got, until a browse.
         std::optional<mq::MQMD> savedContext;
         std::string topicString;         // of a topic opened for output: where its puts publish
         std::int64_t subscriptionId = 0; // of a subscription handle
-        std::string savedProperties; // that message's, encoded
+        std::string savedProperties;     // that message's, encoded
     };
 
     // What a store problem is about: opening the store, or writing to it once open.

@@ -6,8 +6,8 @@
 #include "qmgr/Statement.h"
 #include "qmgr/StoreConnection.h"
 #include "qmgr/StoreError.h"
-#include "qmgr/StoreTopics.h"
 #include "qmgr/StoreProperties.h"
+#include "qmgr/StoreTopics.h"
 #include "qmgr/Transaction.h"
 
 #include <cstdint>

@@ -97,7 +97,8 @@ void Subscriptions::writeResolvedTopic(MQOD& od, std::string_view topic)
 }
 
 MQLONG Subscriptions::publish(const std::string& topic, MQMD& stored, std::string_view data,
-                              std::string_view properties, MQLONG options, const UnitOfWorkPut& putInUnitOfWork, MQLONG& copies)
+                              std::string_view properties, MQLONG options,
+                              const UnitOfWorkPut& putInUnitOfWork, MQLONG& copies)
 {
     const bool syncpoint = options & MQPMO_SYNCPOINT;
     // A retained publication is kept at the put: it would outlive a backout of the unit of work.
@@ -320,7 +321,7 @@ MQLONG Subscriptions::removeNamed(std::string_view name)
 }
 
 std::string Subscriptions::publicationProperties(std::string_view publisher,
-                                                const std::string& topic)
+                                                 const std::string& topic)
 {
     MessageProperties properties = MessageProperties::decode(publisher);
     MessageProperty topicString;
@@ -439,7 +440,8 @@ MQLONG Subscriptions::sendRetained(const SubscriptionInfo& subscription, MQLONG&
     for (const RetainedPublication& publication : retained)
         if (topicMatches(subscription.topicString, publication.topicString, schemeOf(subscription)))
             copies.push_back({*queueId, copyDescriptor(publication.md, subscription),
-                              publication.data, publicationProperties({}, publication.topicString)});
+                              publication.data,
+                              publicationProperties({}, publication.topicString)});
     sent = static_cast<MQLONG>(copies.size());
     if (copies.empty())
         return MQRC_NO_RETAINED_MSG;

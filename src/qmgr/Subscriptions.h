@@ -29,7 +29,10 @@ class SubscriptionRequest;
 class Subscriptions {
 public:
     // The byte of the lock file that a subscription's handle holds: beyond the units of work's.
-    static constexpr std::int64_t lockByte(std::int64_t id) { return LockFile::subscriptionByte(id); }
+    static constexpr std::int64_t lockByte(std::int64_t id)
+    {
+        return LockFile::subscriptionByte(id);
+    }
 
     // How many puts to a queue the units of work of this process hold, not yet in the store.
     using HeldPuts = std::function<std::int64_t(std::int64_t queueId)>;
@@ -87,15 +90,14 @@ public:
     // MQPMO_RETAIN. copies says how many. With MQPMO_WARN_IF_NO_SUBS_MATCHED and none,
     // MQRC_NO_SUBS_MATCHED.
     mq::MQLONG publish(const std::string& topic, mq::MQMD& stored, std::string_view data,
-                       std::string_view properties, mq::MQLONG options, const UnitOfWorkPut& putInUnitOfWork,
-                       mq::MQLONG& copies);
+                       std::string_view properties, mq::MQLONG options,
+                       const UnitOfWorkPut& putInUnitOfWork, mq::MQLONG& copies);
 
     // The copies that a publication to the topic, with the descriptor its put stored, makes: one
     // for each matching subscription (not those that take publications on request only).
     // MQRC_PUBLICATION_FAILURE when a subscription's queue is gone.
     mq::MQLONG copiesOf(const std::string& topic, const mq::MQMD& md, std::string_view data,
-                        std::string_view properties,
-                        std::vector<Copy>& copies);
+                        std::string_view properties, std::vector<Copy>& copies);
     // Puts the copies outside any unit of work, all in one transaction or none:
     // MQRC_PUBLICATION_FAILURE when a queue refuses one.
     mq::MQLONG putCopies(std::vector<Copy>& copies);

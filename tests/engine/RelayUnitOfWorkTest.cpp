@@ -5,6 +5,8 @@
 #include "RelayFixture.h"
 
 #include "qmgr/EmbeddedMqi.h"
+#include "qmgr/MessageHandles.h"
+#include "qmgr/QueueManager.h"
 
 #include <QFile>
 
@@ -171,14 +173,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A message that target 2 refuses is backed out tick after tick, until its BackoutCount reaches
 // the threshold: then it goes to the backout queue, whole and with its own MsgId, and the next
-// message is relayed.
-TEST_F(UnitOfWorkRelay, MovesAPoisonedMessageToTheBackoutQueue)
+// message is relayed. The backout queue is the one the command line names, else the source
+// queue's BackoutRequeueQName.
+struct BackoutQueueCase {
+    const char* name;
+    bool named; // by the command line; else by the source queue's attribute
+};
+
+class PoisonMove : public UnitOfWorkRelay,
+                   public ::testing::WithParamInterface<BackoutQueueCase> {};
+
+TEST_P(PoisonMove, MovesAPoisonedMessageToTheBackoutQueue)
 {
     refuseLongMessagesAtTarget2();
     ASSERT_EQ(admin().defineQueue(kBackout), MQRC_NONE);
     RelayModes modes = unitOfWork();
     modes.backoutThreshold = 2;
-    modes.backoutQueue = QString::fromStdString(kBackout);
+    if (GetParam().named) {
+        modes.backoutQueue = QString::fromStdString(kBackout);
+    } else {
+        qmgr::QueueAttributes attributes;
+        attributes.backoutRequeueQName = kBackout;
+        ASSERT_EQ(admin().alterQueue(kSource, attributes), MQRC_NONE);
+    }
     relay.setModes(modes);
     const MQMD poisoned = put(kSource, "longer than ten");
     put(kSource, "short");
@@ -210,6 +227,11 @@ TEST_F(UnitOfWorkRelay, MovesAPoisonedMessageToTheBackoutQueue)
     EXPECT_EQ(dataOf(browse(kTarget2)), std::vector<QByteArray>{"short"});
     EXPECT_EQ(panel.text(Display::AlertLine), "Message N  1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PoisonMove,
+                         ::testing::Values(BackoutQueueCase{"ByTheCommandLine", true},
+                                           BackoutQueueCase{"ByTheSourceQueue", false}),
+                         CaseName());
 
 // Without a backout queue, or with one that does not take it, a poisoned message stops the relay
 // and stays on the source, with an alert that names it.
@@ -351,9 +373,25 @@ protected:
         std::memcpy(od.ObjectName, kSource.data(), kSource.size());
         embedded.MQOPEN(hconn, &od, MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT, &hobj, &compCode, &reason);
         EXPECT_EQ(reason, MQRC_NONE);
+        // With a message property, "origin" = "the putter".
+        MQHMSG hmsg = MQHM_NONE;
+        MQCMHO create = MQCMHO_DEFAULT;
+        MQSMPO set = MQSMPO_DEFAULT;
+        MQPD property = MQPD_DEFAULT;
+        MQCHARV propertyName = {const_cast<char*>("origin"), 0, 0, 6, MQCCSI_APPL};
+        EXPECT_EQ(handles(hconn,
+                          [&](qmgr::MessageHandles& all) {
+                              MQLONG created = all.create(&create, &hmsg);
+                              return created ? created
+                                             : all.setProperty(hmsg, &set, &propertyName, &property,
+                                                               MQTYPE_STRING, 10, "the putter");
+                          }),
+                  MQRC_NONE);
         MQMD put = md;
-        MQPMO pmo = MQPMO_DEFAULT;
-        pmo.Options = MQPMO_SET_ALL_CONTEXT;
+        MQPMO3 pmo = MQPMO3_DEFAULT;
+        pmo.v1.Version = MQPMO_VERSION_3;
+        pmo.v1.Options = MQPMO_SET_ALL_CONTEXT;
+        pmo.OriginalMsgHandle = hmsg;
         QByteArray bytes = data;
         embedded.MQPUT(hconn, hobj, &put, &pmo, MQLONG(bytes.size()), bytes.data(), &compCode,
                        &reason);
@@ -361,6 +399,49 @@ protected:
         embedded.MQCLOSE(hconn, &hobj, MQCO_NONE, &compCode, &reason);
         embedded.MQDISC(&hconn, &compCode, &reason);
         return put;
+    }
+
+    static MQLONG handles(MQHCONN hconn, const std::function<MQLONG(qmgr::MessageHandles&)>& call)
+    {
+        return qmgr::QueueManager::instance().messageHandles(hconn, call);
+    }
+
+    // The string property "origin" of the queue's first message, browsed into a message handle.
+    std::string originOfFirst(const std::string& queue)
+    {
+        const MqiEntryPoints embedded = qmgr::embeddedEntryPoints();
+        MQHCONN hconn = 0;
+        MQHOBJ hobj = 0;
+        MQLONG compCode = MQCC_OK;
+        MQLONG reason = MQRC_NONE;
+        MQCHAR qmgrName[MQ_Q_MGR_NAME_LENGTH] = {};
+        embedded.MQCONN(qmgrName, &hconn, &compCode, &reason);
+        MQOD od = MQOD_DEFAULT;
+        std::memcpy(od.ObjectName, queue.data(), queue.size());
+        embedded.MQOPEN(hconn, &od, MQOO_BROWSE, &hobj, &compCode, &reason);
+        MQHMSG hmsg = MQHM_NONE;
+        MQCMHO create = MQCMHO_DEFAULT;
+        EXPECT_EQ(handles(hconn, [&](auto& all) { return all.create(&create, &hmsg); }), MQRC_NONE);
+        MQMD md = MQMD_DEFAULT;
+        MQGMO4 gmo = MQGMO4_DEFAULT;
+        gmo.v1.Version = MQGMO_VERSION_4;
+        gmo.v1.Options = MQGMO_BROWSE_FIRST | MQGMO_PROPERTIES_IN_HANDLE;
+        gmo.MsgHandle = hmsg;
+        char buffer[64];
+        MQLONG length = 0;
+        embedded.MQGET(hconn, hobj, &md, &gmo, sizeof buffer, buffer, &length, &compCode, &reason);
+        EXPECT_EQ(reason, MQRC_NONE);
+        MQIMPO inquire = MQIMPO_DEFAULT;
+        MQCHARV name = {const_cast<char*>("origin"), 0, 0, 6, MQCCSI_APPL};
+        MQLONG type = MQTYPE_STRING;
+        char value[64];
+        MQLONG valueLength = 0;
+        MQLONG found = handles(hconn, [&](auto& all) {
+            return all.inquireProperty(hmsg, &inquire, &name, nullptr, &type, sizeof value, value,
+                                       &valueLength);
+        });
+        embedded.MQDISC(&hconn, &compCode, &reason);
+        return found == MQRC_NONE ? std::string(value, std::size_t(valueLength)) : std::string();
     }
 };
 
@@ -430,6 +511,7 @@ TEST_P(KeptDescriptor, BothCopiesCarryTheSourceDescriptor)
         EXPECT_EQ(fieldBytes(copy.PutDate), "20240229");
         EXPECT_EQ(fieldBytes(copy.PutTime), "23595900");
         EXPECT_EQ(fieldBytes(copy.ApplOriginData), "orig");
+        EXPECT_EQ(originOfFirst(target), "the putter");
     }
     // The record is the one of a fresh copy: the source's PutDate and PutTime, its data.
     EXPECT_TRUE(logBytes().contains("|20240229|23595900|faithful||"));

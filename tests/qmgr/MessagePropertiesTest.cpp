@@ -231,8 +231,7 @@ TEST_F(MessagePropertiesTest, APublicationCarriesThePublishersPropertiesAndItsTo
         sd.Options = MQSO_CREATE | MQSO_MANAGED;
         sd.ObjectString = {const_cast<char*>("price/+"), 0, 0, 7, MQCCSI_APPL};
         MQHOBJ managed = MQHO_NONE, hsub = 0;
-        ASSERT_EQ(qmgr::QueueManager::instance().subscribe(hconn, &sd, &managed, &hsub),
-                  MQRC_NONE);
+        ASSERT_EQ(qmgr::QueueManager::instance().subscribe(hconn, &sd, &managed, &hsub), MQRC_NONE);
         MQOD4 od = MQOD4_DEFAULT;
         od.v1.Version = MQOD_VERSION_4;
         od.v1.ObjectType = MQOT_TOPIC;
