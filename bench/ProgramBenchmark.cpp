@@ -186,10 +186,15 @@ int modes(int rounds)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "modes")
-        return modes(argc > 2 ? std::atoi(argv[2]) : 3);
-    const int messages = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const bool modesTable = argc > 1 && QByteArray(argv[1]) == "modes";
+    const int messages = modesTable ? 1 : argc > 1 ? std::atoi(argv[1]) : 5000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (messages < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_program [MESSAGES] [ROUNDS] | modes [ROUNDS]\n");
+        return 2;
+    }
+    if (modesTable)
+        return modes(rounds);
     std::vector<double> cpu[2], others[2], rss[2], wall[2];
     for (int round = 0; round < rounds; ++round) {
         for (const bool headless : {true, false}) {
