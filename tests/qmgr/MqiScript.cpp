@@ -103,17 +103,26 @@ MQLONG options(const std::string& names)
 std::thread::id g_main;
 bool g_inCommit = false;
 int g_statements = 0;
-int g_killAt = -1; // -1: none; 0: after the COMMIT
+int g_killAt = -1;               // -1: none; 0: after the COMMIT
+bool g_committingWrites = false; // the COMMIT that runs ends a write transaction
 
+// "After the COMMIT" is after the COMMIT of the unit of work's write transaction: an MQCMIT may
+// first end a read transaction too (the catalog read anew where the store's change count is not
+// shared and SQLite's data version moved), whose COMMIT commits nothing.
 int traced(unsigned event, void*, void* statement, void*)
 {
     if (!g_inCommit || std::this_thread::get_id() != g_main)
         return 0;
     if (event == SQLITE_TRACE_STMT && ++g_statements == g_killAt)
         killed();
-    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (event == SQLITE_TRACE_PROFILE && g_killAt == 0 && sql &&
-        std::strncmp(sql, "COMMIT", 6) == 0)
+    auto* prepared = static_cast<sqlite3_stmt*>(statement);
+    const char* sql = sqlite3_sql(prepared);
+    if (g_killAt != 0 || !sql || std::strncmp(sql, "COMMIT", 6) != 0)
+        return 0;
+    if (event == SQLITE_TRACE_STMT)
+        g_committingWrites =
+            sqlite3_txn_state(sqlite3_db_handle(prepared), nullptr) == SQLITE_TXN_WRITE;
+    else if (event == SQLITE_TRACE_PROFILE && g_committingWrites)
         killed();
     return 0;
 }
@@ -146,8 +155,8 @@ int main(int argc, char** argv)
     }
     auto resolve = [&](auto& slot, const char* name) {
         std::string error;
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-            library.symbol(name, error));
+        slot =
+            reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.symbol(name, error));
         if (!slot) {
             std::fprintf(stderr, "%s: %s\n", name, error.c_str());
             std::exit(2);
