@@ -11,108 +11,17 @@
  *        mqi_async_consume_test --put QUEUE TEXT  (the other process: puts one message) */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <ftw.h>
+/* MQOD and MQPMO as version 1, no longer than a version-1 caller's. */
+#define MQI_MQOD_VERSION 1
+#define MQI_MQPMO_VERSION 1
+#include "Binding.h"
+
 #include <pthread.h>
-#include <spawn.h>
-#include <stddef.h>
-#include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char** environ;
-
-typedef int32_t MQLONG;
-typedef MQLONG MQHCONN;
-typedef MQLONG MQHOBJ;
-typedef int64_t MQHMSG;
-typedef void* MQPTR;
-
-typedef struct {
-    MQPTR VSPtr;
-    MQLONG VSOffset;
-    MQLONG VSBufSize;
-    MQLONG VSLength;
-    MQLONG VSCCSID;
-} MQCHARV;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG ObjectType;
-    char ObjectName[48];
-    char ObjectQMgrName[48];
-    char DynamicQName[48];
-    char AlternateUserId[12];
-} MQOD;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Report;
-    MQLONG MsgType;
-    MQLONG Expiry;
-    MQLONG Feedback;
-    MQLONG Encoding;
-    MQLONG CodedCharSetId;
-    char Format[8];
-    MQLONG Priority;
-    MQLONG Persistence;
-    unsigned char MsgId[24];
-    unsigned char CorrelId[24];
-    MQLONG BackoutCount;
-    char ReplyToQ[48];
-    char ReplyToQMgr[48];
-    char UserIdentifier[12];
-    unsigned char AccountingToken[32];
-    char ApplIdentityData[32];
-    MQLONG PutApplType;
-    char PutApplName[28];
-    char PutDate[8];
-    char PutTime[8];
-    char ApplOriginData[4];
-    unsigned char GroupId[24];
-    MQLONG MsgSeqNumber;
-    MQLONG Offset;
-    MQLONG MsgFlags;
-    MQLONG OriginalLength;
-} MQMD;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Options;
-    MQLONG WaitInterval;
-    MQLONG Signal1;
-    MQLONG Signal2;
-    char ResolvedQName[48];
-    MQLONG MatchOptions;
-    char GroupStatus;
-    char SegmentStatus;
-    char Segmentation;
-    char Reserved1;
-    unsigned char MsgToken[16];
-    MQLONG ReturnedLength;
-    MQLONG Reserved2;
-    MQHMSG MsgHandle;
-} MQGMO;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Options;
-    MQLONG Timeout;
-    MQHOBJ Context;
-    MQLONG KnownDestCount;
-    MQLONG UnknownDestCount;
-    MQLONG InvalidDestCount;
-    char ResolvedQName[48];
-    char ResolvedQMgrName[48];
-} MQPMO;
 
 typedef struct {
     char StrucId[4];
@@ -152,19 +61,11 @@ typedef struct {
 } MQCTLO;
 
 /* The published lengths (64-bit). */
-_Static_assert(sizeof(void*) == 8, "the lengths below are the 64-bit ones");
-_Static_assert(sizeof(MQOD) == 168, "MQOD v1");
-_Static_assert(sizeof(MQMD) == 364, "MQMD v2");
-_Static_assert(sizeof(MQGMO) == 112, "MQGMO v4");
-_Static_assert(sizeof(MQPMO) == 128, "MQPMO v1");
 _Static_assert(sizeof(MQCBD) == 168, "MQCBD v1");
 _Static_assert(offsetof(MQCBC, ReconnectDelay) == 56 && sizeof(MQCBC) == 64, "MQCBC v1, v2");
 _Static_assert(sizeof(MQCTLO) == 24, "MQCTLO v1");
 
 enum {
-    MQCC_OK = 0,
-    MQCC_WARNING = 1,
-    MQCC_FAILED = 2,
     MQHO_NONE = 0,
     MQOO_INPUT_SHARED = 2,
     MQOO_BROWSE = 8,
@@ -200,7 +101,6 @@ enum {
     MQOP_DEREGISTER = 0x200,
     MQOP_SUSPEND = 0x10000,
     MQOP_RESUME = 0x20000,
-    MQRC_NONE = 0,
     MQRC_CONNECTION_BROKEN = 2009,
     MQRC_ENVIRONMENT_ERROR = 2012,
     MQRC_NO_MSG_AVAILABLE = 2033,
@@ -217,42 +117,6 @@ enum {
     MQRC_CALLBACK_LINK_ERROR = 2487,
     MQRC_OPERATION_ERROR = 2488,
 };
-
-static struct {
-    void (*MQCONN)(char*, MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQDISC)(MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQOPEN)(MQHCONN, MQOD*, MQLONG, MQHOBJ*, MQLONG*, MQLONG*);
-    void (*MQCLOSE)(MQHCONN, MQHOBJ*, MQLONG, MQLONG*, MQLONG*);
-    void (*MQGET)(MQHCONN, MQHOBJ, MQMD*, MQGMO*, MQLONG, void*, MQLONG*, MQLONG*, MQLONG*);
-    void (*MQPUT)(MQHCONN, MQHOBJ, MQMD*, MQPMO*, MQLONG, void*, MQLONG*, MQLONG*);
-    void (*MQCMIT)(MQHCONN, MQLONG*, MQLONG*);
-    void (*MQCB)(MQHCONN, MQLONG, void*, MQHOBJ, void*, void*, MQLONG*, MQLONG*);
-    void (*MQCTL)(MQHCONN, MQLONG, void*, MQLONG*, MQLONG*);
-} mqi;
-
-static const char* const kEntryPoints[] = {"MQCONN", "MQDISC", "MQOPEN", "MQCLOSE", "MQGET",
-                                           "MQPUT",  "MQCMIT", "MQCB",   "MQCTL"};
-_Static_assert(sizeof kEntryPoints / sizeof *kEntryPoints == sizeof mqi / sizeof(void (*)(void)),
-               "one name for each entry point");
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);          \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
-
-#define CHECK_RESULT(cc, rc, expectedCc, expectedRc)                                               \
-    do {                                                                                           \
-        if ((cc) != (expectedCc) || (rc) != (expectedRc)) {                                        \
-            fprintf(stderr, "%s:%d: CC %d reason %d, expected CC %d reason %d\n", __FILE__,        \
-                    __LINE__, (int)(cc), (int)(rc), (int)(expectedCc), (int)(expectedRc));         \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
 
 static MQOD odFor(const char* name)
 {
@@ -352,16 +216,6 @@ static void drain(MQHCONN hconn, MQHOBJ hobj, char* joined, size_t size)
             strncat(joined, "|", size - strlen(joined) - 1);
         strncat(joined, buffer, size - strlen(joined) - 1);
     }
-}
-
-static int runProgram(char* const argv[])
-{
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], NULL, NULL, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid)
-        return 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 /* What each callback call was given. */
@@ -845,12 +699,6 @@ static void runStop(const char* twinfeedQm)
     CHECK(runProgram(start));
 }
 
-static int removeEntry(const char* path, const struct stat* st, int flag, struct FTW* ftw)
-{
-    (void)st, (void)flag, (void)ftw;
-    return remove(path);
-}
-
 static int putOne(const char* queue, const char* text)
 {
     MQLONG cc, rc;
@@ -870,30 +718,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s TWINFEED_QM | --put QUEUE TEXT\n", argv[0]);
         return 2;
     }
-    void* library = dlopen("libmqm_r.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        fprintf(stderr, "libmqm_r.so not loaded: %s\n", dlerror());
+    if (!loadMqi())
         return 1;
-    }
-    void (**slots)(void) = (void (**)(void)) & mqi;
-    for (size_t i = 0; i < sizeof kEntryPoints / sizeof *kEntryPoints; ++i) {
-        *(void**)&slots[i] = dlsym(library, kEntryPoints[i]);
-        if (!slots[i]) {
-            fprintf(stderr, "entry point %s missing\n", kEntryPoints[i]);
-            return 1;
-        }
-    }
     if (argc == 4)
         return putOne(argv[2], argv[3]);
 
     char folder[] = "/tmp/twinfeed-async-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("mkdtemp");
+    if (!useTemporaryStore(folder))
         return 1;
-    }
-    char store[sizeof folder + 16];
-    snprintf(store, sizeof store, "%s/qmgr.db", folder);
-    setenv("TWINFEED_QM_STORE", store, 1);
     char* define[] = {argv[1], "define", "Q1", NULL, NULL};
     int defined = 1;
     for (const char* const* name = (const char* const[]){"Q1", "Q2", "Q3", NULL}; *name; ++name) {
@@ -916,10 +748,5 @@ int main(int argc, char** argv)
         runStarted(argv[0]);
         runStop(argv[1]);
     }
-    nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    else
-        printf("all checks passed\n");
-    return failures ? 1 : 0;
+    return finish(folder);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-/* What the linked builds of BindingTest.c call instead of dlopen and dlsym (CMakeLists.txt
- * renames the two): the library is the one the program was linked against, and each entry point
- * is the address that the link resolved, so every MQI call goes through the program's link. */
+/* What the linked builds call instead of dlopen and dlsym (CMakeLists.txt renames the two, in
+ * Binding.c too): the library is the one the program was linked against, and each entry point is
+ * the address that the link resolved, so every MQI call goes through the program's link. */
 
 #include <stddef.h>
 #include <string.h>

@@ -8,111 +8,15 @@
  * usage: mqi_properties_test TWINFEED_QM  (the path of twinfeed-qm, to define the queues) */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <ftw.h>
-#include <spawn.h>
-#include <stddef.h>
-#include <stdint.h>
-#include <stdio.h>
+/* MQOD and MQMD as version 1, no longer than a version-1 caller's. */
+#define MQI_MQOD_VERSION 1
+#define MQI_MQMD_VERSION 1
+#include "Binding.h"
+
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
-
-typedef int32_t MQLONG;
-typedef MQLONG MQHCONN;
-typedef MQLONG MQHOBJ;
-typedef int64_t MQHMSG;
-typedef void* MQPTR;
-
-typedef struct {
-    MQPTR VSPtr;
-    MQLONG VSOffset;
-    MQLONG VSBufSize;
-    MQLONG VSLength;
-    MQLONG VSCCSID;
-} MQCHARV;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG ObjectType;
-    char ObjectName[48];
-    char ObjectQMgrName[48];
-    char DynamicQName[48];
-    char AlternateUserId[12];
-} MQOD;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Report;
-    MQLONG MsgType;
-    MQLONG Expiry;
-    MQLONG Feedback;
-    MQLONG Encoding;
-    MQLONG CodedCharSetId;
-    char Format[8];
-    MQLONG Priority;
-    MQLONG Persistence;
-    unsigned char MsgId[24];
-    unsigned char CorrelId[24];
-    MQLONG BackoutCount;
-    char ReplyToQ[48];
-    char ReplyToQMgr[48];
-    char UserIdentifier[12];
-    unsigned char AccountingToken[32];
-    char ApplIdentityData[32];
-    MQLONG PutApplType;
-    char PutApplName[28];
-    char PutDate[8];
-    char PutTime[8];
-    char ApplOriginData[4];
-} MQMD;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Options;
-    MQLONG WaitInterval;
-    MQLONG Signal1;
-    MQLONG Signal2;
-    char ResolvedQName[48];
-    MQLONG MatchOptions;
-    char GroupStatus;
-    char SegmentStatus;
-    char Segmentation;
-    char Reserved1;
-    unsigned char MsgToken[16];
-    MQLONG ReturnedLength;
-    MQLONG Reserved2;
-    MQHMSG MsgHandle;
-} MQGMO;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Options;
-    MQLONG Timeout;
-    MQHOBJ Context;
-    MQLONG KnownDestCount;
-    MQLONG UnknownDestCount;
-    MQLONG InvalidDestCount;
-    char ResolvedQName[48];
-    char ResolvedQMgrName[48];
-    MQLONG RecsPresent;
-    MQLONG PutMsgRecFields;
-    MQLONG PutMsgRecOffset;
-    MQLONG ResponseRecOffset;
-    MQPTR PutMsgRecPtr;
-    MQPTR ResponseRecPtr;
-    MQHMSG OriginalMsgHandle;
-    MQHMSG NewMsgHandle;
-    MQLONG Action;
-    MQLONG PubLevel;
-} MQPMO;
 
 typedef struct {
     char StrucId[4];
@@ -150,18 +54,10 @@ typedef struct {
     MQLONG CopyOptions;
 } MQPD;
 
-_Static_assert(sizeof(void*) == 8, "the lengths below are the 64-bit ones");
-_Static_assert(sizeof(MQOD) == 168, "MQOD v1");
-_Static_assert(sizeof(MQMD) == 324, "MQMD v1");
-_Static_assert(sizeof(MQGMO) == 112, "MQGMO v4");
-_Static_assert(sizeof(MQPMO) == 184, "MQPMO v3");
 _Static_assert(sizeof(MQCMHO) == 12 && sizeof(MQSMPO) == 20 && sizeof(MQPD) == 24, "lengths");
 _Static_assert(sizeof(MQIMPO) == 64 && offsetof(MQIMPO, ReturnedName) == 32, "MQIMPO");
 
 enum {
-    MQCC_OK = 0,
-    MQCC_WARNING = 1,
-    MQCC_FAILED = 2,
     MQOO_INPUT_SHARED = 2,
     MQOO_BROWSE = 8,
     MQOO_OUTPUT = 16,
@@ -208,7 +104,6 @@ enum {
 };
 
 enum {
-    MQRC_NONE = 0,
     MQRC_BUFFER_LENGTH_ERROR = 2005,
     MQRC_OPTIONS_ERROR = 2046,
     MQRC_NO_MSG_AVAILABLE = 2033,
@@ -311,48 +206,6 @@ static MQCHARV nameOf(const char* name)
     MQCHARV charv = {(void*)name, 0, 0, (MQLONG)strlen(name), MQCCSI_APPL};
     return charv;
 }
-
-static struct {
-    void (*MQCONN)(char*, MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQDISC)(MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQOPEN)(MQHCONN, MQOD*, MQLONG, MQHOBJ*, MQLONG*, MQLONG*);
-    void (*MQCLOSE)(MQHCONN, MQHOBJ*, MQLONG, MQLONG*, MQLONG*);
-    void (*MQGET)(MQHCONN, MQHOBJ, MQMD*, MQGMO*, MQLONG, void*, MQLONG*, MQLONG*, MQLONG*);
-    void (*MQPUT)(MQHCONN, MQHOBJ, MQMD*, MQPMO*, MQLONG, void*, MQLONG*, MQLONG*);
-    void (*MQCMIT)(MQHCONN, MQLONG*, MQLONG*);
-    void (*MQBACK)(MQHCONN, MQLONG*, MQLONG*);
-    void (*MQCRTMH)(MQHCONN, void*, MQHMSG*, MQLONG*, MQLONG*);
-    void (*MQDLTMH)(MQHCONN, MQHMSG*, void*, MQLONG*, MQLONG*);
-    void (*MQSETMP)(MQHCONN, MQHMSG, void*, void*, void*, MQLONG, MQLONG, void*, MQLONG*, MQLONG*);
-    void (*MQINQMP)(MQHCONN, MQHMSG, void*, void*, void*, MQLONG*, MQLONG, void*, MQLONG*, MQLONG*,
-                    MQLONG*);
-    void (*MQDLTMP)(MQHCONN, MQHMSG, void*, void*, MQLONG*, MQLONG*);
-} mqi;
-
-static const char* const kEntryPoints[] = {"MQCONN",  "MQDISC",  "MQOPEN", "MQCLOSE", "MQGET",
-                                           "MQPUT",   "MQCMIT",  "MQBACK", "MQCRTMH", "MQDLTMH",
-                                           "MQSETMP", "MQINQMP", "MQDLTMP"};
-_Static_assert(sizeof kEntryPoints / sizeof *kEntryPoints == sizeof mqi / sizeof(void (*)(void)),
-               "one name for each entry point");
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);          \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
-
-#define CHECK_RESULT(cc, rc, expectedCc, expectedRc)                                               \
-    do {                                                                                           \
-        if ((cc) != (expectedCc) || (rc) != (expectedRc)) {                                        \
-            fprintf(stderr, "%s:%d: CC %d reason %d, expected CC %d reason %d\n", __FILE__,        \
-                    __LINE__, (int)(cc), (int)(rc), (int)(expectedCc), (int)(expectedRc));         \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
 
 static MQHCONN g_hconn;
 
@@ -1052,21 +905,10 @@ static void runAnotherProcess(void)
     mqi.MQCLOSE(g_hconn, &q3, 0, &cc, &rc);
 }
 
-static int removeEntry(const char* path, const struct stat* st, int flag, struct FTW* ftw)
-{
-    (void)st, (void)flag, (void)ftw;
-    return remove(path);
-}
-
 static int defineQueue(const char* twinfeedQm, const char* name)
 {
     char* argv[] = {(char*)twinfeedQm, "define", (char*)name, NULL};
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, twinfeedQm, NULL, NULL, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid)
-        return 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runProgram(argv);
 }
 
 int main(int argc, char** argv)
@@ -1075,28 +917,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s TWINFEED_QM\n", argv[0]);
         return 2;
     }
-    void* library = dlopen("libmqm_r.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        fprintf(stderr, "libmqm_r.so not loaded: %s\n", dlerror());
+    if (!loadMqi())
         return 1;
-    }
-    void (**slots)(void) = (void (**)(void)) & mqi;
-    for (size_t i = 0; i < sizeof kEntryPoints / sizeof *kEntryPoints; ++i) {
-        *(void**)&slots[i] = dlsym(library, kEntryPoints[i]);
-        if (!slots[i]) {
-            fprintf(stderr, "entry point %s missing\n", kEntryPoints[i]);
-            return 1;
-        }
-    }
 
     char folder[] = "/tmp/twinfeed-properties-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("mkdtemp");
+    if (!useTemporaryStore(folder))
         return 1;
-    }
-    char store[sizeof folder + 16];
-    snprintf(store, sizeof store, "%s/qmgr.db", folder);
-    setenv("TWINFEED_QM_STORE", store, 1);
     if (!defineQueue(argv[1], "Q1") || !defineQueue(argv[1], "Q2") || !defineQueue(argv[1], "Q3")) {
         fprintf(stderr, "the queues could not be defined with %s\n", argv[1]);
         ++failures;
@@ -1111,10 +937,5 @@ int main(int argc, char** argv)
         mqi.MQDISC(&g_hconn, &cc, &rc);
         CHECK_RESULT(cc, rc, MQCC_OK, MQRC_NONE);
     }
-    nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    else
-        printf("all checks passed\n");
-    return failures ? 1 : 0;
+    return finish(folder);
 }

@@ -8,132 +8,16 @@
  * usage: mqi_pubsub_test TWINFEED_QM  (the path of twinfeed-qm, for queues, topics, list-subs) */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <ftw.h>
+#include "Binding.h"
+
 #include <signal.h>
 #include <spawn.h>
-#include <stddef.h>
-#include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
-
-typedef int32_t MQLONG;
-typedef MQLONG MQHCONN;
-typedef MQLONG MQHOBJ;
-typedef int64_t MQHMSG;
-typedef void* MQPTR;
-
-typedef struct {
-    MQPTR VSPtr;
-    MQLONG VSOffset;
-    MQLONG VSBufSize;
-    MQLONG VSLength;
-    MQLONG VSCCSID;
-} MQCHARV;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG ObjectType;
-    char ObjectName[48];
-    char ObjectQMgrName[48];
-    char DynamicQName[48];
-    char AlternateUserId[12];
-    MQLONG RecsPresent;
-    MQLONG KnownDestCount;
-    MQLONG UnknownDestCount;
-    MQLONG InvalidDestCount;
-    MQLONG ObjectRecOffset;
-    MQLONG ResponseRecOffset;
-    MQPTR ObjectRecPtr;
-    MQPTR ResponseRecPtr;
-    unsigned char AlternateSecurityId[40];
-    char ResolvedQName[48];
-    char ResolvedQMgrName[48];
-    MQCHARV ObjectString;
-    MQCHARV SelectionString;
-    MQCHARV ResObjectString;
-    MQLONG ResolvedType;
-} MQOD;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Report;
-    MQLONG MsgType;
-    MQLONG Expiry;
-    MQLONG Feedback;
-    MQLONG Encoding;
-    MQLONG CodedCharSetId;
-    char Format[8];
-    MQLONG Priority;
-    MQLONG Persistence;
-    unsigned char MsgId[24];
-    unsigned char CorrelId[24];
-    MQLONG BackoutCount;
-    char ReplyToQ[48];
-    char ReplyToQMgr[48];
-    char UserIdentifier[12];
-    unsigned char AccountingToken[32];
-    char ApplIdentityData[32];
-    MQLONG PutApplType;
-    char PutApplName[28];
-    char PutDate[8];
-    char PutTime[8];
-    char ApplOriginData[4];
-    unsigned char GroupId[24];
-    MQLONG MsgSeqNumber;
-    MQLONG Offset;
-    MQLONG MsgFlags;
-    MQLONG OriginalLength;
-} MQMD;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Options;
-    MQLONG WaitInterval;
-    MQLONG Signal1;
-    MQLONG Signal2;
-    char ResolvedQName[48];
-    MQLONG MatchOptions;
-    char GroupStatus;
-    char SegmentStatus;
-    char Segmentation;
-    char Reserved1;
-    unsigned char MsgToken[16];
-    MQLONG ReturnedLength;
-    MQLONG Reserved2;
-    MQHMSG MsgHandle;
-} MQGMO;
-
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG Options;
-    MQLONG Timeout;
-    MQHOBJ Context;
-    MQLONG KnownDestCount;
-    MQLONG UnknownDestCount;
-    MQLONG InvalidDestCount;
-    char ResolvedQName[48];
-    char ResolvedQMgrName[48];
-    MQLONG RecsPresent;
-    MQLONG PutMsgRecFields;
-    MQLONG PutMsgRecOffset;
-    MQLONG ResponseRecOffset;
-    MQPTR PutMsgRecPtr;
-    MQPTR ResponseRecPtr;
-    MQHMSG OriginalMsgHandle;
-    MQHMSG NewMsgHandle;
-    MQLONG Action;
-    MQLONG PubLevel;
-} MQPMO;
 
 typedef struct {
     char StrucId[4];
@@ -162,18 +46,12 @@ typedef struct {
     MQLONG NumPubs;
 } MQSRO;
 
-_Static_assert(sizeof(void*) == 8, "the lengths below are the 64-bit ones");
-_Static_assert(sizeof(MQOD) == 424 && sizeof(MQMD) == 364, "MQOD v4, MQMD v2");
-_Static_assert(sizeof(MQGMO) == 112 && sizeof(MQPMO) == 184, "MQGMO v4, MQPMO v3");
 _Static_assert(offsetof(MQSD, ObjectString) == 120 && offsetof(MQSD, SubCorrelId) == 192, "MQSD");
 _Static_assert(offsetof(MQSD, SelectionString) == 288 && offsetof(MQSD, SubLevel) == 312, "MQSD");
 _Static_assert(offsetof(MQSD, ResObjectString) == 320 && sizeof(MQSD) == 344, "MQSD");
 _Static_assert(sizeof(MQSRO) == 16, "MQSRO");
 
 enum {
-    MQCC_OK = 0,
-    MQCC_WARNING = 1,
-    MQCC_FAILED = 2,
     MQHO_NONE = 0,
     MQOO_INPUT_AS_Q_DEF = 1,
     MQOO_BROWSE = 8,
@@ -203,7 +81,6 @@ enum {
 };
 
 enum {
-    MQRC_NONE = 0,
     MQRC_HOBJ_ERROR = 2019,
     MQRC_NO_MSG_AVAILABLE = 2033,
     MQRC_OPTION_NOT_VALID_FOR_TYPE = 2045,
@@ -221,48 +98,7 @@ enum {
     MQRC_NO_SUBS_MATCHED = 2550,
 };
 
-static struct {
-    void (*MQCONN)(char*, MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQDISC)(MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQOPEN)(MQHCONN, MQOD*, MQLONG, MQHOBJ*, MQLONG*, MQLONG*);
-    void (*MQCLOSE)(MQHCONN, MQHOBJ*, MQLONG, MQLONG*, MQLONG*);
-    void (*MQGET)(MQHCONN, MQHOBJ, MQMD*, MQGMO*, MQLONG, void*, MQLONG*, MQLONG*, MQLONG*);
-    void (*MQPUT)(MQHCONN, MQHOBJ, MQMD*, MQPMO*, MQLONG, void*, MQLONG*, MQLONG*);
-    void (*MQPUT1)(MQHCONN, MQOD*, MQMD*, MQPMO*, MQLONG, void*, MQLONG*, MQLONG*);
-    void (*MQINQ)(MQHCONN, MQHOBJ, MQLONG, MQLONG*, MQLONG, MQLONG*, MQLONG, char*, MQLONG*,
-                  MQLONG*);
-    void (*MQCMIT)(MQHCONN, MQLONG*, MQLONG*);
-    void (*MQBACK)(MQHCONN, MQLONG*, MQLONG*);
-    void (*MQSUB)(MQHCONN, MQSD*, MQHOBJ*, MQHOBJ*, MQLONG*, MQLONG*);
-    void (*MQSUBRQ)(MQHCONN, MQHOBJ, MQLONG, MQSRO*, MQLONG*, MQLONG*);
-} mqi;
-
-static const char* const kEntryPoints[] = {"MQCONN", "MQDISC", "MQOPEN", "MQCLOSE",
-                                           "MQGET",  "MQPUT",  "MQPUT1", "MQINQ",
-                                           "MQCMIT", "MQBACK", "MQSUB",  "MQSUBRQ"};
-_Static_assert(sizeof kEntryPoints / sizeof *kEntryPoints == sizeof mqi / sizeof(void (*)(void)),
-               "one name for each entry point");
-
 static const char* twinfeedQm;
-static int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);          \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
-
-#define CHECK_RESULT(cc, rc, expectedCc, expectedRc)                                               \
-    do {                                                                                           \
-        if ((cc) != (expectedCc) || (rc) != (expectedRc)) {                                        \
-            fprintf(stderr, "%s:%d: CC %d reason %d, expected CC %d reason %d\n", __FILE__,        \
-                    __LINE__, (int)(cc), (int)(rc), (int)(expectedCc), (int)(expectedRc));         \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
-
 /* Runs twinfeed-qm with up to three arguments; its standard output into output (may be NULL).
  * Whether it succeeded. */
 static int qm(const char* a, const char* b, const char* c, char* output, size_t size)
@@ -823,12 +659,6 @@ static void runRefusals(void)
     disconnect(hconn);
 }
 
-static int removeEntry(const char* path, const struct stat* st, int flag, struct FTW* ftw)
-{
-    (void)st, (void)flag, (void)ftw;
-    return remove(path);
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -836,27 +666,11 @@ int main(int argc, char** argv)
         return 2;
     }
     twinfeedQm = argv[1];
-    void* library = dlopen("libmqm_r.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        fprintf(stderr, "libmqm_r.so not loaded: %s\n", dlerror());
+    if (!loadMqi())
         return 1;
-    }
-    void (**slots)(void) = (void (**)(void)) & mqi;
-    for (size_t i = 0; i < sizeof kEntryPoints / sizeof *kEntryPoints; ++i) {
-        *(void**)&slots[i] = dlsym(library, kEntryPoints[i]);
-        if (!slots[i]) {
-            fprintf(stderr, "entry point %s missing\n", kEntryPoints[i]);
-            return 1;
-        }
-    }
     char folder[] = "/tmp/twinfeed-pubsub-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("mkdtemp");
+    if (!useTemporaryStore(folder))
         return 1;
-    }
-    char store[sizeof folder + 16];
-    snprintf(store, sizeof store, "%s/qmgr.db", folder);
-    setenv("TWINFEED_QM_STORE", store, 1);
     if (!qm("define", "ORDERS", NULL, NULL, 0)) {
         fprintf(stderr, "the queue could not be defined with %s\n", twinfeedQm);
         ++failures;
@@ -868,10 +682,5 @@ int main(int argc, char** argv)
         runRetained();
         runRefusals();
     }
-    nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    else
-        printf("all checks passed\n");
-    return failures ? 1 : 0;
+    return finish(folder);
 }

@@ -7,38 +7,17 @@
  * usage: mqi_set_inquire_test TWINFEED_QM  (the path of twinfeed-qm, to define the queues) */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
-#include <ftw.h>
+/* MQOD as version 1: the fields up to AlternateUserId. */
+#define MQI_MQOD_VERSION 1
+#include "Binding.h"
+
 #include <signal.h>
-#include <spawn.h>
-#include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
-typedef int32_t MQLONG;
-typedef MQLONG MQHCONN;
-typedef MQLONG MQHOBJ;
-
-/* MQOD, version 1: the fields up to AlternateUserId. */
-typedef struct {
-    char StrucId[4];
-    MQLONG Version;
-    MQLONG ObjectType;
-    char ObjectName[48];
-    char ObjectQMgrName[48];
-    char DynamicQName[48];
-    char AlternateUserId[12];
-} MQOD;
-
 enum {
-    MQCC_OK = 0,
-    MQCC_WARNING = 1,
-    MQCC_FAILED = 2,
     MQOT_Q = 1,
     MQOT_Q_MGR = 5,
     MQOO_INPUT_SHARED = 2,
@@ -70,7 +49,6 @@ enum {
     MQCA_BACKOUT_REQ_Q_NAME = 2019,
     MQCA_TRIGGER_DATA = 2023,
     MQCA_Q_MGR_IDENTIFIER = 2032,
-    MQRC_NONE = 0,
     MQRC_CHAR_ATTR_LENGTH_ERROR = 2006,
     MQRC_CHAR_ATTRS_TOO_SHORT = 2008,
     MQRC_INHIBIT_VALUE_ERROR = 2020,
@@ -84,30 +62,8 @@ enum {
     MQRC_TRIGGER_TYPE_ERROR = 2078,
 };
 
-static struct {
-    void (*MQCONN)(char*, MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQDISC)(MQHCONN*, MQLONG*, MQLONG*);
-    void (*MQOPEN)(MQHCONN, MQOD*, MQLONG, MQHOBJ*, MQLONG*, MQLONG*);
-    void (*MQCLOSE)(MQHCONN, MQHOBJ*, MQLONG, MQLONG*, MQLONG*);
-    void (*MQINQ)(MQHCONN, MQHOBJ, MQLONG, MQLONG*, MQLONG, MQLONG*, MQLONG, char*, MQLONG*,
-                  MQLONG*);
-    void (*MQSET)(MQHCONN, MQHOBJ, MQLONG, MQLONG*, MQLONG, MQLONG*, MQLONG, char*, MQLONG*,
-                  MQLONG*);
-} mqi;
-
-static const char* const kEntryPoints[] = {"MQCONN",  "MQDISC", "MQOPEN",
-                                           "MQCLOSE", "MQINQ",  "MQSET"};
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);          \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
-
+/* Its results say what was called. */
+#undef CHECK_RESULT
 #define CHECK_RESULT(what, cc, rc, expectedCc, expectedRc)                                         \
     do {                                                                                           \
         if ((cc) != (expectedCc) || (rc) != (expectedRc)) {                                        \
@@ -116,16 +72,6 @@ static int failures = 0;
             ++failures;                                                                            \
         }                                                                                          \
     } while (0)
-
-static int run(char* const argv[])
-{
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], NULL, NULL, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid)
-        return 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 static MQHCONN connected(void)
 {
@@ -393,7 +339,7 @@ static void runQueueManagerInquiry(const char* twinfeedQm)
     /* The dead-letter queue twinfeed-qm sets, and the identifier again, from a new connection. */
     char* setDeadLetter[] = {(char*)twinfeedQm, "qmgr", "--dead-letter-queue", "DEAD.LETTERS",
                              NULL};
-    CHECK(run(setDeadLetter));
+    CHECK(runProgram(setDeadLetter));
     inquireText(hconn, hobj, MQCA_DEAD_LETTER_Q_NAME, 48, text);
     CHECK(strcmp(text, "DEAD.LETTERS") == 0);
     mqi.MQDISC(&hconn, &cc, &rc);
@@ -508,44 +454,22 @@ static void runAcrossProcesses(void)
     mqi.MQDISC(&hconn, &cc, &rc);
 }
 
-static int removeEntry(const char* path, const struct stat* st, int flag, struct FTW* ftw)
-{
-    (void)st, (void)flag, (void)ftw;
-    return remove(path);
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         fprintf(stderr, "usage: %s TWINFEED_QM\n", argv[0]);
         return 2;
     }
-    void* library = dlopen("libmqm_r.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        fprintf(stderr, "libmqm_r.so not loaded: %s\n", dlerror());
+    if (!loadMqi())
         return 1;
-    }
-    void (**slots)(void) = (void (**)(void)) & mqi;
-    for (size_t i = 0; i < sizeof kEntryPoints / sizeof *kEntryPoints; ++i) {
-        *(void**)&slots[i] = dlsym(library, kEntryPoints[i]);
-        if (!slots[i]) {
-            fprintf(stderr, "entry point %s missing\n", kEntryPoints[i]);
-            return 1;
-        }
-    }
     char folder[] = "/tmp/twinfeed-set-inquire-XXXXXX";
-    if (!mkdtemp(folder)) {
-        perror("mkdtemp");
+    if (!useTemporaryStore(folder))
         return 1;
-    }
-    char store[sizeof folder + 16];
-    snprintf(store, sizeof store, "%s/qmgr.db", folder);
-    setenv("TWINFEED_QM_STORE", store, 1);
     char* q1[] = {argv[1], "define", "Q1", NULL};
     char* q2[] = {argv[1], "define",          "Q2", "--backout-threshold",
                   "3",     "--backout-queue", "Q1", NULL};
     char* q3[] = {argv[1], "define", "Q3", NULL};
-    if (!run(q1) || !run(q2) || !run(q3)) {
+    if (!runProgram(q1) || !runProgram(q2) || !runProgram(q3)) {
         fprintf(stderr, "the queues could not be defined with %s\n", argv[1]);
         ++failures;
     } else {
@@ -554,10 +478,5 @@ int main(int argc, char** argv)
         runQueueInquiry();
         runAcrossProcesses();
     }
-    nftw(folder, removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-    if (failures)
-        fprintf(stderr, "%d checks failed\n", failures);
-    else
-        printf("all checks passed\n");
-    return failures ? 1 : 0;
+    return finish(folder);
 }
