@@ -204,7 +204,7 @@ TEST_F(AsyncConsumeTest, StopFromAnotherThreadWaitsForTheRunningCallback)
         step("callback entered");
         std::unique_lock lock(order);
         stepped.wait(lock, [&] { return open; });
-        steps.push_back("callback returns");
+        steps.emplace_back("callback returns");
     };
     ASSERT_EQ(consume(hconn, opened(hconn, "Q", MQOO_INPUT_SHARED), received), ok);
     ASSERT_EQ(control(hconn, MQOP_START), ok);
