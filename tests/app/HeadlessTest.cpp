@@ -326,9 +326,13 @@ TEST_F(HeadlessTest, RestartsAfterFaultsAndLosesNothing)
     EXPECT_TRUE(program->waitFor([&] { return scene.depth("TEMP_TAGET1") == 3; }));
     EXPECT_TRUE(program->errorsHave(" relaying again: Basic put good\n"));
     EXPECT_EQ(program->end(SIGTERM), 0);
-    // Said once while it stood, however many restarts met it.
-    EXPECT_EQ(program->errors().count("Basic put bad MQRC_PUT_INHIBITED (2051)\n"), 1)
-        << program->errors().toStdString();
+    // Said once while it stood, however many restarts met it, until the outage: the relay may
+    // meet it once more after the outage's own alerts, before the test enables the puts.
+    const QByteArray errors = program->errors();
+    EXPECT_EQ(errors.left(errors.indexOf("QM MQCONN bad"))
+                  .count("Basic put bad MQRC_PUT_INHIBITED (2051)\n"),
+              1)
+        << errors.toStdString();
     // At least once: target 2 may hold a copy more of the message that target 1 refused.
     const std::set<QByteArray> all = {"before", "while refused", "after"};
     EXPECT_EQ(drain("TEMP_TAGET1"), (std::vector<QByteArray>{"before", "while refused", "after"}));

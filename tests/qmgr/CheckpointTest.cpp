@@ -91,7 +91,8 @@ TEST_F(CheckpointTest, ALargeGetLeavesASmallWal)
     QProcess getter;
     getter.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm",
                  {"get", "Q", "--all", "--store", QString::fromStdString(m_storePath)});
-    ASSERT_TRUE(getter.waitForFinished(60000));
+    // A bound on a hung getter, not on its speed: under wine on a busy machine it takes a minute.
+    ASSERT_TRUE(getter.waitForFinished(300000));
     EXPECT_EQ(getter.exitCode(), 0) << getter.readAllStandardError().toStdString();
     EXPECT_EQ(getter.readAllStandardOutput().count('\n'), kMessages);
     EXPECT_LE(std::filesystem::file_size(m_storePath + "-wal"), 4u * 1024 * 1024);
