@@ -61,7 +61,7 @@ wait_until 20 depth TEMP_TAGET2 2 || fail "the service of 0.9.0 did not relay"
 upgrade_time=$(seconds wine msiexec /i 'C:\twinfeed.msi' /qn) || exit 1
 [ "$(listed_versions)" = "$version" ] ||
     fail "the uninstall list holds $(listed_versions | paste -sd ' ')"
-[ "$(service_state)" = STOPPED ] || fail "the upgrade left the service $(service_state)"
+wait_until 5 state_is STOPPED || fail "the upgrade left the service $(service_state)"
 diff -rq "$folder" "$installed" ||
     fail "Program Files\\Twinfeed does not hold the package's files"
 [ "$(on_path)" = 1 ] || fail "the install folder is $(on_path) times on the PATH"
@@ -89,7 +89,7 @@ wine net stop Twinfeed >/dev/null
 # The uninstall: nothing installed is left, the service neither; the user's files stay.
 uninstall_time=$(seconds wine msiexec /x 'C:\twinfeed.msi' /qn) || exit 1
 [ -z "$(listed_versions)" ] || fail "an uninstall entry is left: $(listed_versions)"
-[ -z "$(service_state)" ] || fail "the service is left: $(service_state)"
+wait_until 5 state_is "" || fail "the service is left: $(service_state)"
 [ "$(on_path)" = 0 ] || fail "the install folder is left on the PATH"
 [ -z "$(shortcut)" ] || fail "the shortcut is left"
 left=$(cd "$installed" && find . -type f | sort | paste -sd ' ')

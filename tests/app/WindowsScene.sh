@@ -60,6 +60,10 @@ service_codes() {
     wine sc query Twinfeed | sed -n 's/^ *\(WIN32\|SERVICE\)_EXIT_CODE *: \([0-9]*\).*/\2/p' |
         paste -sd ' '
 }
+# wine's sc shows a change of the service's state, and the exit codes that came with it, a moment
+# late: wait_until 5 state_is STOPPED, wait_until 5 codes_are "0 0".
+state_is() { [ "$(service_state)" = "$1" ]; }
+codes_are() { [ "$(service_codes)" = "$1" ]; }
 
 # The demo queues on the store named by TWINFEED_QM_STORE, with messages on TEMP.
 QM=twinfeed-qm

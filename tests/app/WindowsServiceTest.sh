@@ -27,7 +27,7 @@ twinfeed --install-service --service-start demand --interval 50 --log relay.log 
 grep -q '"C:\\Twinfeed\\twinfeed.exe" --service --store C:\\work\\qmgr.db --settings C:\\ProgramData\\Twinfeed\\twinfeed.ini --interval 50 --log C:\\work\\relay.log' install.out ||
     fail "not the service's command line: $(cat install.out)"
 grep -q 'twinfeed.ini, which is not there yet' install.out || fail "no word of the settings: $(cat install.out)"
-[ "$(service_state)" = STOPPED ] || fail "the new service is $(service_state)"
+wait_until 5 state_is STOPPED || fail "the new service is $(service_state)"
 twinfeed --install-service >again.out 2>&1 && fail "a second service was registered"
 grep -q 'Twinfeed is not installed: ' again.out || fail "no reason for the refusal: $(cat again.out)"
 
@@ -35,7 +35,7 @@ grep -q 'Twinfeed is not installed: ' again.out || fail "no reason for the refus
 auto_start_settings "$service_files/twinfeed.ini"
 qm put TEMP first second >/dev/null
 wine net start Twinfeed >/dev/null || fail "net start failed"
-[ "$(service_state)" = RUNNING ] || fail "the started service is $(service_state)"
+wait_until 5 state_is RUNNING || fail "the started service is $(service_state)"
 wait_until 20 depth TEMP_TAGET2 2 || fail "the service did not relay: $(cat "$service_files"/*.log)"
 qm put TEMP third >/dev/null
 wait_until 20 depth TEMP_TAGET2 3 || fail "the service stopped relaying"
@@ -46,8 +46,8 @@ grep -q ' relaying TEMP to TEMP_TAGET1 and TEMP_TAGET2 every 50 ms, log C:\\work
 
 # Stopped as SIGTERM stops the relay: at once, by Ctrl+C (nothing killed), no STOP line.
 stop_time=$(seconds wine net stop Twinfeed) || exit 1
-[ "$(service_state)" = STOPPED ] || fail "the stopped service is $(service_state)"
-[ "$(service_codes)" = "0 0" ] || fail "the stop gave the exit codes $(service_codes)"
+wait_until 5 state_is STOPPED || fail "the stopped service is $(service_state)"
+wait_until 5 codes_are "0 0" || fail "the stop gave the exit codes $(service_codes)"
 grep -q 'did not end' "$service_files/stderr.log" && fail "the relay was killed"
 [ "$(grep -c '|third||' relay.log)" = 1 ] || fail "the log lacks the last message"
 grep -q '^STOP' relay.log && fail "a STOP line in the log"
@@ -59,10 +59,9 @@ qm put TEMP "for a missing queue" >/dev/null
 twinfeed --install-service --service-start demand --settings fault.ini --restart-after 0 >/dev/null ||
     fail "--install-service of the fault failed"
 wine net start Twinfeed >/dev/null
-stopped() { [ "$(service_state)" = STOPPED ]; }
-wait_until 20 stopped ||
+wait_until 20 state_is STOPPED ||
     fail "the faulty relay's service is $(service_state): $(cat "$service_files/stderr.log")"
-[ "$(service_codes)" = "1066 1" ] || fail "the fault gave the exit codes $(service_codes)"
+wait_until 5 codes_are "1066 1" || fail "the fault gave the exit codes $(service_codes)"
 grep -q 'the relay ended with status 1; the service stops' "$service_files/stderr.log" ||
     fail "stderr.log does not say why it stopped"
 
@@ -81,6 +80,6 @@ wait_until 20 depth TEMP_TAGET2 1 ||
 wine net stop Twinfeed >/dev/null
 
 twinfeed --uninstall-service >/dev/null || fail "--uninstall-service failed"
-[ -z "$(service_state)" ] || fail "the service is left: $(service_state)"
+wait_until 5 state_is "" || fail "the service is left: $(service_state)"
 twinfeed --uninstall-service >/dev/null 2>&1 && fail "a missing service was removed"
 echo "$TEST_NAME: net stop took $stop_time s under wine"
