@@ -59,7 +59,10 @@ Store::~Store()
     sqlite3* db = m_connection->handle();
     sqlite3_wal_hook(db, nullptr, nullptr);
     m_checkpointer.reset(); // waits for a checkpoint in progress
-    if (m_inherited)
+    // A process that only read leaves the WAL to those that wrote it: cut to nothing between the
+    // commits of a process still writing, its next writes would have to take new blocks of the
+    // file (a twinfeed-qm depth every moment would cost a busy relay a fifth of its time).
+    if (m_inherited || !m_wrote)
         return;
     // What the WAL still holds goes into the database now, also when other processes keep the
     // store open (closing the last connection would do it too), and the WAL file is cut to
@@ -73,7 +76,7 @@ Store::~Store()
 int Store::walCommitted(void* store, sqlite3* db, const char* name, int pages)
 {
     auto* self = static_cast<Store*>(store);
-    self->m_wroteSinceIdle = true;
+    self->m_wrote = self->m_wroteSinceIdle = true;
     if (self->m_checkpointer->committed(pages))
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;

@@ -80,6 +80,7 @@ private:
     std::unique_ptr<StoreMessages> m_messages;
     std::unique_ptr<StoreQueues> m_queues;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
+    bool m_wrote = false;
     bool m_wroteSinceIdle = false;
     bool m_inherited = false; // left after fork()
 };

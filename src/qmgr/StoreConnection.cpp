@@ -30,7 +30,10 @@ void StoreConnection::Close::operator()(sqlite3* db) const noexcept
 StoreConnection::Handle StoreConnection::open(const std::string& path)
 {
     sqlite3* opened = nullptr;
-    int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, walFrameVfs());
+    // NOMUTEX: the queue manager's mutex keeps each connection to one thread at a time, so
+    // SQLite's own mutex around every call would be taken for nothing.
+    int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                               walFrameVfs());
     Handle db(opened); // closed also when the open failed
     check(opened, code);
     if (sqlite3_db_readonly(opened, "main") != 0)

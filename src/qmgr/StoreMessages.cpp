@@ -167,8 +167,6 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
                       "WHERE unit_of_work = ?1 AND taken = 0"),
       m_holdPut(connection.handle(),
                 "INSERT OR FAIL INTO held_puts(id, unit_of_work, queue_id) VALUES (?1, ?2, ?3)"),
-      m_releaseHeldPut(connection.handle(),
-                       "DELETE FROM held_puts WHERE id = ?1 AND unit_of_work = ?2"),
       m_highestHeldPut(connection.handle(),
                        "SELECT max(id) FROM held_puts WHERE unit_of_work = ?1"),
       m_deleteHeldPuts(connection.handle(), "DELETE FROM held_puts WHERE unit_of_work = ?1"),
@@ -214,7 +212,7 @@ MQLONG StoreMessages::put(std::int64_t queueId, PutRequest& request)
                 return broken;
             if (m_units.foundAbandoned())
                 return kNeedsRecovery;
-            MQLONG reason = insert(queueId, request, 0, Checks::All);
+            MQLONG reason = insert(queueId, request, nextMessageId(), 0, Checks::All);
             if (succeeded(reason) && request.md.Persistence == MQPER_PERSISTENT && !write.durable())
                 return kNeedsDurable;
             return reason;
@@ -294,13 +292,12 @@ std::int64_t StoreMessages::nextMessageId()
     return next.integer(0);
 }
 
-MQLONG StoreMessages::insert(std::int64_t queueId, PutRequest& request, std::int64_t unitOfWork,
-                             Checks checks)
+MQLONG StoreMessages::insert(std::int64_t queueId, PutRequest& request, std::int64_t id,
+                             std::int64_t unitOfWork, Checks checks)
 {
     if (MQLONG refused = claim(queueId, request, checks))
         return refused;
     MQMD& md = request.md;
-    const std::int64_t id = nextMessageId();
     const bool madeMsgId = request.newMsgId || isNone(md.MsgId);
     if (madeMsgId)
         generateId(md.MsgId, static_cast<std::uint64_t>(id));
@@ -336,20 +333,27 @@ MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
 {
     m_insertedHeld.clear();
     const std::int64_t unitOfWork = stored == Stored::Committed ? 0 : work.id();
-    for (const HeldPut& held : work.heldPuts()) {
+    const std::vector<HeldPut>& heldPuts = work.heldPuts();
+    // The first puts have their ids and places in the depths in held_puts, since a get. Written
+    // as messages, they leave held_puts; when their rows there are gone, a stop has backed the
+    // unit of work out meanwhile, and it cannot keep them.
+    const std::size_t placed = work.heldPutsPlaced();
+    if (stored != Stored::Rows && placed > 0) {
+        m_deleteHeldPuts.use(work.id()).run();
+        if (sqlite3_changes64(m_connection.handle()) != static_cast<std::int64_t>(placed))
+            return MQRC_BACKED_OUT;
+    }
+    // The ids given here: the first as the store says, each next one above.
+    std::int64_t nextId = 0;
+    auto newId = [&] { return nextId == 0 ? nextId = nextMessageId() : ++nextId; };
+    for (std::size_t i = stored == Stored::Rows ? placed : 0; i < heldPuts.size(); ++i) {
+        const HeldPut& held = heldPuts[i];
         PutRequest request;
         request.md = held.md;
         request.data = held.data.data();
         request.length = static_cast<MQLONG>(held.data.size());
         request.properties = held.properties;
-        if (held.messageId != 0) {
-            // Its id and its place in the depth are the held put's, since a get.
-            if (stored == Stored::Rows)
-                continue;
-            m_releaseHeldPut.use(held.messageId, work.id()).run();
-            // Gone: backed out meanwhile (a stop); the unit of work cannot keep it.
-            if (sqlite3_changes64(m_connection.handle()) != 1)
-                return MQRC_BACKED_OUT;
+        if (i < placed) {
             insertRow(held.messageId, held.queueId, request, MsgIdKept::Given, unitOfWork);
             continue;
         }
@@ -357,10 +361,11 @@ MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
         if (stored == Stored::Rows) {
             if (!succeeded(claim(held.queueId, request, Checks::DepthOnly)))
                 return MQRC_BACKED_OUT;
-            const std::int64_t id = nextMessageId();
+            const std::int64_t id = newId();
             m_holdPut.use(id, work.id(), held.queueId).run();
             m_insertedHeld.push_back(id);
-        } else if (!succeeded(insert(held.queueId, request, unitOfWork, Checks::DepthOnly))) {
+        } else if (!succeeded(insert(held.queueId, request, newId(), unitOfWork,
+                                     Checks::DepthOnly))) {
             return MQRC_BACKED_OUT;
         }
     }

@@ -118,11 +118,12 @@ private:
     // Whether the message's MsgId is kept as given or encoded in its id (generateId).
     enum class MsgIdKept { Given, InId };
 
-    // Inside a write transaction: stores the request's message on the queue, its depth one
+    // Inside a write transaction: stores the request's message on the queue as message `id`
+    // (nextMessageId(), or one above an id given in the same transaction), its depth one
     // higher, held by the unit of work of that id unless it is 0; its MsgId and CorrelId made
     // from its id in the store where the request asks. Returns the put's reason.
-    mq::MQLONG insert(std::int64_t queueId, PutRequest& request, std::int64_t unitOfWork,
-                      Checks checks);
+    mq::MQLONG insert(std::int64_t queueId, PutRequest& request, std::int64_t id,
+                      std::int64_t unitOfWork, Checks checks);
     // Inside a write transaction: the put's place in the queue's depth, checked; its descriptor's
     // priority and persistence resolved from the queue's.
     mq::MQLONG claim(std::int64_t queueId, PutRequest& request, Checks checks);
@@ -182,7 +183,6 @@ private:
     Statement m_deleteHeld;
     Statement m_makeAvailable;
     Statement m_holdPut;
-    Statement m_releaseHeldPut;
     Statement m_highestHeldPut;
     Statement m_deleteHeldPuts;
     Statement m_backOutDepths;

@@ -53,6 +53,7 @@ void StoreUnitsOfWork::enter(UnitOfWork& work)
         return;
     // An id taken by a transaction that was rolled back (to run again) is given up.
     work.m_lock.release();
+    work.m_live.reset();
     for (;;) {
         const std::int64_t id = kLowestId + static_cast<std::int64_t>(m_random() % kIds);
         if (m_holds.use(id).step())
@@ -60,6 +61,9 @@ void StoreUnitsOfWork::enter(UnitOfWork& work)
         if (work.m_lock.acquire(m_lockFile, LockFile::unitOfWorkByte(id),
                                 ByteLock::Mode::Exclusive)) {
             work.m_id = id;
+            work.m_live = std::make_shared<char>();
+            std::erase_if(m_own, [](const Own& own) { return own.live.expired(); });
+            m_own.push_back({id, work.m_live});
             return;
         }
     }
@@ -73,18 +77,26 @@ void StoreUnitsOfWork::entered(UnitOfWork& work, bool committed)
         work.m_entered = true;
     } else {
         work.m_lock.release();
+        work.m_live.reset();
         work.m_id = 0;
     }
+}
+
+bool StoreUnitsOfWork::ownLive(std::int64_t id) const
+{
+    return std::any_of(m_own.begin(), m_own.end(),
+                       [&](const Own& own) { return own.id == id && !own.live.expired(); });
 }
 
 bool StoreUnitsOfWork::foundAbandoned()
 {
     for (std::int64_t id = next(0); id != 0; id = next(id)) {
-        if (std::find(m_abandonedIds.begin(), m_abandonedIds.end(), id) != m_abandonedIds.end())
+        if (ownLive(id) ||
+            std::find(m_abandonedIds.begin(), m_abandonedIds.end(), id) != m_abandonedIds.end())
             continue;
         ByteLock lock;
         if (!lock.acquire(m_lockFile, LockFile::unitOfWorkByte(id), ByteLock::Mode::Exclusive))
-            continue; // its owner lives (this process's own units of work too)
+            continue; // its owner lives
         m_abandonedIds.push_back(id);
         m_abandonedLocks.push_back(std::move(lock));
     }
@@ -102,6 +114,7 @@ void StoreUnitsOfWork::leaveAfterFork()
     for (ByteLock& lock : m_abandonedLocks)
         lock.abandon();
     releaseAbandoned();
+    m_own.clear(); // the parent's: their UnitOfWork objects are abandoned too
 }
 
 std::vector<std::int64_t> StoreUnitsOfWork::all()

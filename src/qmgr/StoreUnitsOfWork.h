@@ -5,6 +5,7 @@
 #include "qmgr/Statement.h"
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -20,7 +21,8 @@ class UnitOfWork;
 // are taken in the write transaction that first gives the unit of work messages, so every
 // process that sees them finds the byte locked while the owner lives; a process that can lock
 // the byte knows that the owner is gone (killed, or ended without MQDISC), and backs the unit of
-// work out (StoreMessages). Probing a live owner's byte costs one system call.
+// work out (StoreMessages). Probing a live owner's byte costs one system call; this process's
+// own are not probed.
 class StoreUnitsOfWork {
 public:
     StoreUnitsOfWork(StoreConnection& connection, LockFile& lockFile);
@@ -52,6 +54,15 @@ private:
     Statement m_holds;
     Statement m_next;
     std::mt19937_64 m_random;
+    // The units of work this process entered: while one lives (its UnitOfWork keeps `live`),
+    // its owner is known to live without a probe.
+    struct Own {
+        std::int64_t id;
+        std::weak_ptr<const char> live;
+    };
+    bool ownLive(std::int64_t id) const;
+
+    std::vector<Own> m_own;
     std::vector<std::int64_t> m_abandonedIds;
     std::vector<ByteLock> m_abandonedLocks;
 };

@@ -8,9 +8,8 @@ namespace qmgr {
 
 std::int64_t UnitOfWork::heldPutsTo(std::int64_t queueId) const
 {
-    return std::count_if(m_held.begin(), m_held.end(), [&](const HeldPut& put) {
-        return put.queueId == queueId && put.messageId == 0;
-    });
+    return std::count_if(m_held.begin() + std::ptrdiff_t(m_placed), m_held.end(),
+                         [&](const HeldPut& put) { return put.queueId == queueId; });
 }
 
 void UnitOfWork::hold(HeldPut put)
@@ -36,15 +35,14 @@ void UnitOfWork::noteGot(bool persistent)
 
 void UnitOfWork::heldPutsPlaced(const std::vector<std::int64_t>& messageIds)
 {
-    auto id = messageIds.begin();
-    for (HeldPut& put : m_held)
-        if (put.messageId == 0 && id != messageIds.end())
-            put.messageId = *id++;
+    for (std::int64_t id : messageIds)
+        m_held[m_placed++].messageId = id;
 }
 
 void UnitOfWork::heldPutsStored()
 {
     m_held.clear();
+    m_placed = 0;
     m_heldBytes = 0;
 }
 

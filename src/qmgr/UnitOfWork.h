@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     std::int64_t id() const { return m_id; }
 
     const std::vector<HeldPut>& heldPuts() const { return m_held; }
+    // How many of the held puts, from the first, are in the store's depths: the others follow.
+    std::size_t heldPutsPlaced() const { return m_placed; }
     std::size_t heldBytes() const { return m_heldBytes; }
     // How many of the held puts not yet in the store's depths are to that queue.
     std::int64_t heldPutsTo(std::int64_t queueId) const;
@@ -67,6 +70,7 @@ private:
     friend class StoreUnitsOfWork;
 
     std::vector<HeldPut> m_held;
+    std::size_t m_placed = 0;
     std::size_t m_heldBytes = 0;
     mq::MQLONG m_messages = 0;
     bool m_begun = false;
@@ -74,6 +78,7 @@ private:
     std::int64_t m_id = 0;
     bool m_entered = false; // m_id's row is committed, not only written by an open transaction
     ByteLock m_lock;
+    std::shared_ptr<const char> m_live; // while it holds m_id (StoreUnitsOfWork)
 };
 
 } // namespace qmgr
