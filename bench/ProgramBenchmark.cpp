@@ -4,7 +4,8 @@
 // threads beside the relay's own, the store's checkpointer) and peak resident memory, over a
 // source queue of N messages relayed at --interval 1. Prints the median of each over the rounds.
 // With "modes", the relay's modes headless instead, on a backlog of 20000 messages of 40 bytes at
-// --interval 1: messages per second and CPU per message of each, and their ratios to today's.
+// --interval 1: messages per second (relayed, from the first record in the log to the last) and
+// CPU per message (all of the process's, its start too) of each, and their ratios to today's.
 //
 //   bench_program [MESSAGES] [ROUNDS]      (default 5000 messages, 3 rounds)
 //   bench_program modes [ROUNDS]           (default 3 rounds)
@@ -86,6 +87,41 @@ std::pair<double, double> processCost(qint64 pid)
     return {cpu, peak};
 }
 
+// How long the relay took from its first record in the log to its last, the messages of the
+// first records left out: the rate of relaying, without the program's start. The log is read
+// as it grows, every millisecond, which touches neither the store nor the relay.
+double relayingSeconds(const QString& logPath, int messages)
+{
+    QFile log(logPath);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 first = -1;
+    int firstRecords = 0;
+    int records = 0;
+    QByteArray partial;
+    while (records < messages) {
+        if (clock.elapsed() > 600000)
+            qFatal("the relay did not log %d records in ten minutes", messages);
+        if (!log.isOpen() && !log.open(QIODevice::ReadOnly)) {
+            QThread::msleep(1);
+            continue;
+        }
+        partial += log.readAll();
+        const qsizetype end = partial.lastIndexOf('\n') + 1;
+        records += int(partial.left(end).count("|benchmark message "));
+        partial.remove(0, end);
+        if (first < 0 && records > 0) {
+            first = clock.nsecsElapsed();
+            firstRecords = records;
+        }
+        if (records < messages)
+            QThread::msleep(1);
+    }
+    if (records == firstRecords)
+        return 1e-9; // all in the first read: too fast to time
+    return double(clock.nsecsElapsed() - first) / 1e9 * messages / (records - firstRecords);
+}
+
 // One way of running the relay: its options beyond the common ones, and the backlog's.
 struct Run {
     const char* name;
@@ -124,14 +160,12 @@ Cost relay(const Run& run, int messages, int length = 0)
     program.setProcessEnvironment(environment);
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer wall;
-    wall.start();
     program.start(TWINFEED_PROGRAM, arguments);
     if (!program.waitForStarted())
         qFatal("twinfeed did not start");
+    const double seconds = relayingSeconds(folder.filePath("relay.log"), messages);
     while (queueTool(environment, {"depth", "TEMP"}) != "0")
         QThread::msleep(50);
-    const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const auto [cpu, peak] = processCost(program.processId());
     const double others = otherThreadsCpu(program.processId());
     ::kill(pid_t(program.processId()), SIGTERM);

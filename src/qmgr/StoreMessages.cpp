@@ -109,11 +109,9 @@ StoreMessages::StoreMessages(StoreConnection& connection, StoreCatalog& catalog,
     : m_connection(connection), m_catalog(catalog), m_units(units),
       m_properties(connection.handle()),
       // The hot statements change one row each and say OR FAIL: SQLite then needs no statement
-      // journal (and its allocations) inside the transaction.
-      // A put takes its place in the depth count first; a refused put rolls it back.
-      m_claimSlot(connection.handle(),
-                  "UPDATE OR FAIL queues SET depth = depth + 1 WHERE id = ?1 RETURNING "
-                  "max_depth, max_msg_length, inhibit_put, def_priority, def_persistence, depth"),
+      // journal (and its allocations) inside the transaction. None says RETURNING, for which
+      // SQLite makes a temporary table each time.
+      m_claimSlot(connection.handle(), "UPDATE OR FAIL queues SET depth = depth + 1 WHERE id = ?1"),
       m_queueForPut(connection.handle(),
                     "SELECT max_depth, max_msg_length, inhibit_put, def_priority, "
                     "def_persistence, depth FROM queues WHERE id = ?1"),
@@ -265,23 +263,26 @@ void StoreMessages::makeHeldId(MQBYTE (&id)[MQ_MSG_ID_LENGTH])
 MQLONG StoreMessages::claim(std::int64_t queueId, PutRequest& request, Checks checks)
 {
     MQMD& md = request.md;
-    auto queue = m_claimSlot.use(queueId);
-    if (!queue.step()) {
-        m_catalog.invalidate();
-        return MQRC_UNKNOWN_OBJECT_NAME;
+    {
+        auto queue = m_queueForPut.use(queueId);
+        if (!queue.step()) {
+            m_catalog.invalidate();
+            return MQRC_UNKNOWN_OBJECT_NAME;
+        }
+        if (checks == Checks::All) {
+            if (queue.integer(2) != MQQA_PUT_ALLOWED)
+                return MQRC_PUT_INHIBITED;
+            if (request.length > queue.integer(1))
+                return MQRC_MSG_TOO_BIG_FOR_Q;
+        }
+        if (queue.integer(5) + 1 + request.held > queue.integer(0))
+            return MQRC_Q_FULL;
+        if (md.Priority == MQPRI_PRIORITY_AS_Q_DEF)
+            md.Priority = static_cast<MQLONG>(queue.integer(3));
+        if (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF)
+            md.Persistence = static_cast<MQLONG>(queue.integer(4));
     }
-    if (checks == Checks::All) {
-        if (queue.integer(2) != MQQA_PUT_ALLOWED)
-            return MQRC_PUT_INHIBITED;
-        if (request.length > queue.integer(1))
-            return MQRC_MSG_TOO_BIG_FOR_Q;
-    }
-    if (queue.integer(5) + request.held > queue.integer(0))
-        return MQRC_Q_FULL;
-    if (md.Priority == MQPRI_PRIORITY_AS_Q_DEF)
-        md.Priority = static_cast<MQLONG>(queue.integer(3));
-    if (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF)
-        md.Persistence = static_cast<MQLONG>(queue.integer(4));
+    m_claimSlot.use(queueId).run();
     return MQRC_NONE;
 }
 
