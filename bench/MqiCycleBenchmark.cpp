@@ -9,6 +9,7 @@
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
+#include "qmgr/SqliteSettings.h"
 #include "qmgr/WalCheckpointer.h"
 
 #include <benchmark/benchmark.h>
@@ -660,6 +661,7 @@ BENCHMARK(BM_FullBrowse)
 
 int main(int argc, char** argv)
 {
+    qmgr::configureSqliteForProgram(); // as the programs do
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&countWrites));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,7 @@
 #include "mq/Mqi.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
+#include "qmgr/SqliteSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -272,6 +273,7 @@ BENCHMARK(BM_EmptyTimer)
 
 int main(int argc, char** argv)
 {
+    qmgr::configureSqliteForProgram(); // as the programs do
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

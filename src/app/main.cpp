@@ -17,6 +17,7 @@
 #include "platform/StandardStreams.h"
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueManager.h"
+#include "qmgr/SqliteSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ app::RunWindow loadWindow(QString& error)
 
 int main(int argc, char* argv[])
 {
+    qmgr::configureSqliteForProgram();
     platform::useBinaryStandardStreams();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

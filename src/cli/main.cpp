@@ -17,6 +17,7 @@
 #include "qmgr/EmbeddedMqi.h"
 #include "qmgr/QueueAdmin.h"
 #include "qmgr/QueueManager.h"
+#include "qmgr/SqliteSettings.h"
 #include "qmgr/StorePath.h"
 
 #include <QSaveFile>
@@ -621,6 +622,7 @@ int finished(int code)
 
 int main(int argc, char** argv)
 {
+    qmgr::configureSqliteForProgram();
     platform::useBinaryStandardStreams();
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {

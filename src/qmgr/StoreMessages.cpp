@@ -365,8 +365,8 @@ MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
             const std::int64_t id = newId();
             m_holdPut.use(id, work.id(), held.queueId).run();
             m_insertedHeld.push_back(id);
-        } else if (!succeeded(insert(held.queueId, request, newId(), unitOfWork,
-                                     Checks::DepthOnly))) {
+        } else if (!succeeded(
+                       insert(held.queueId, request, newId(), unitOfWork, Checks::DepthOnly))) {
             return MQRC_BACKED_OUT;
         }
     }
