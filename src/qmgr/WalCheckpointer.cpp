@@ -187,12 +187,10 @@ void WalCheckpointer::run(std::promise<void> started)
     {
         std::lock_guard working(m_working);
         std::promise<void>(std::move(started)).set_value(); // freed here, under m_working
-        // Not SQLITE_OPEN_CREATE: the store exists as long as this object does. NOMUTEX:
-        // m_working keeps the connection to one thread at a time.
-        opened =
-            sqlite3_open_v2(m_storePath.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) == SQLITE_OK &&
-            sqlite3_busy_timeout(m_db, kRestartWaitMs) == SQLITE_OK;
+        // Not SQLITE_OPEN_CREATE: the store exists as long as this object does.
+        opened = sqlite3_open_v2(m_storePath.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) ==
+                     SQLITE_OK &&
+                 sqlite3_busy_timeout(m_db, kRestartWaitMs) == SQLITE_OK;
     }
     auto due = [&] {
         return m_now || (m_idleDue && std::chrono::steady_clock::now() >= *m_idleDue);
