@@ -338,7 +338,7 @@ MQLONG StoreMessages::insertHeld(const UnitOfWork& work, Stored stored)
     // The first puts have their ids and places in the depths in held_puts, since a get. Written
     // as messages, they leave held_puts; when their rows there are gone, a stop has backed the
     // unit of work out meanwhile, and it cannot keep them.
-    const std::size_t placed = work.heldPutsPlaced();
+    const std::size_t placed = work.placedHeldPuts();
     if (stored != Stored::Rows && placed > 0) {
         m_deleteHeldPuts.use(work.id()).run();
         if (sqlite3_changes64(m_connection.handle()) != static_cast<std::int64_t>(placed))

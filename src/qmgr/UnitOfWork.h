@@ -47,7 +47,7 @@ public:
 
     const std::vector<HeldPut>& heldPuts() const { return m_held; }
     // How many of the held puts, from the first, are in the store's depths: the others follow.
-    std::size_t heldPutsPlaced() const { return m_placed; }
+    std::size_t placedHeldPuts() const { return m_placed; }
     std::size_t heldBytes() const { return m_heldBytes; }
     // How many of the held puts not yet in the store's depths are to that queue.
     std::int64_t heldPutsTo(std::int64_t queueId) const;

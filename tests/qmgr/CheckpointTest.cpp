@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // WAL checkpoints run on a thread of the queue manager, not in the MQI call that fills the WAL:
 // what a process wrote reaches the database file while it keeps its connection, and when it
-// has had no connection for a moment.
+// has had no connection for a moment; a process that only read leaves the WAL alone.
 
 #include "MqiFixture.h"
 
@@ -100,3 +100,23 @@ TEST_F(CheckpointTest, ALargeGetLeavesASmallWal)
 }
 
 } // namespace
+
+// A process that only read leaves the WAL of a process that still writes as it is: cut to
+// nothing, it would make the writer's next writes take new blocks of the file.
+TEST_F(CheckpointTest, AProcessThatOnlyReadLeavesTheWalAsItIs)
+{
+    MQHCONN hconn = connected();
+    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+    for (const char* message : {"one", "two", "three"})
+        ASSERT_EQ(put(hconn, out, message), ok);
+    const auto walSize = std::filesystem::file_size(m_storePath + "-wal");
+    ASSERT_GT(walSize, 0u);
+
+    QProcess reader;
+    reader.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm",
+                 {"depth", "Q", "--store", QString::fromStdString(m_storePath)});
+    ASSERT_TRUE(reader.waitForFinished(300000));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "3");
+    EXPECT_EQ(std::filesystem::file_size(m_storePath + "-wal"), walSize);
+    EXPECT_EQ(disconnect(hconn), ok);
+}
