@@ -105,18 +105,22 @@ TEST_F(CheckpointTest, ALargeGetLeavesASmallWal)
 // nothing, it would make the writer's next writes take new blocks of the file.
 TEST_F(CheckpointTest, AProcessThatOnlyReadLeavesTheWalAsItIs)
 {
+    qmgr::QueueAttributes large;
+    large.maxMsgLength = 200000;
+    ASSERT_EQ(m_admin.alterQueue("Q", large), MQRC_NONE);
     MQHCONN hconn = connected();
     MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
-    for (const char* message : {"one", "two", "three"})
+    // Past the checkpoint size, as a busy relay's WAL is: this process's checkpointer at work.
+    const std::string message(100000, 'm');
+    for (int i = 0; i < 60; ++i)
         ASSERT_EQ(put(hconn, out, message), ok);
     const auto walSize = std::filesystem::file_size(m_storePath + "-wal");
-    ASSERT_GT(walSize, 0u);
 
     QProcess reader;
     reader.start(TWINFEED_BINARY_DIR "/src/cli/twinfeed-qm",
                  {"depth", "Q", "--store", QString::fromStdString(m_storePath)});
     ASSERT_TRUE(reader.waitForFinished(300000));
-    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "3");
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "60");
     EXPECT_EQ(std::filesystem::file_size(m_storePath + "-wal"), walSize);
     EXPECT_EQ(disconnect(hconn), ok);
 }
