@@ -41,6 +41,19 @@ public:
         return depth;
     }
 
+    // 60 messages of 100 000 bytes to Q, about 6 MB: past the WAL's checkpoint size of about
+    // 4 MB.
+    void putPastTheCheckpointSize(MQHCONN hconn)
+    {
+        qmgr::QueueAttributes large;
+        large.maxMsgLength = 200000;
+        ASSERT_EQ(m_admin.alterQueue("Q", large), MQRC_NONE);
+        MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
+        const std::string message(100000, 'm');
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(put(hconn, out, message), ok);
+    }
+
     // Waits (at most ten seconds) until the database file holds at least `depth` messages of Q.
     int waitForCheckpointedDepth(int depth)
     {
@@ -56,14 +69,8 @@ public:
 
 TEST_F(CheckpointTest, AFullWalIsCheckpointedWhileTheProcessStaysConnected)
 {
-    qmgr::QueueAttributes large;
-    large.maxMsgLength = 200000;
-    ASSERT_EQ(m_admin.alterQueue("Q", large), MQRC_NONE);
     MQHCONN hconn = connected();
-    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
-    const std::string message(100000, 'm');
-    for (int i = 0; i < 60; ++i) // about 6 MB: past the WAL's checkpoint size of about 4 MB
-        ASSERT_EQ(put(hconn, out, message), ok);
+    ASSERT_NO_FATAL_FAILURE(putPastTheCheckpointSize(hconn));
     EXPECT_GT(waitForCheckpointedDepth(1), 0);
     EXPECT_EQ(disconnect(hconn), ok);
 }
@@ -105,15 +112,9 @@ TEST_F(CheckpointTest, ALargeGetLeavesASmallWal)
 // nothing, it would make the writer's next writes take new blocks of the file.
 TEST_F(CheckpointTest, AProcessThatOnlyReadLeavesTheWalAsItIs)
 {
-    qmgr::QueueAttributes large;
-    large.maxMsgLength = 200000;
-    ASSERT_EQ(m_admin.alterQueue("Q", large), MQRC_NONE);
     MQHCONN hconn = connected();
-    MQHOBJ out = opened(hconn, "Q", MQOO_OUTPUT);
-    // Past the checkpoint size, as a busy relay's WAL is: this process's checkpointer at work.
-    const std::string message(100000, 'm');
-    for (int i = 0; i < 60; ++i)
-        ASSERT_EQ(put(hconn, out, message), ok);
+    // As a busy relay's WAL is: this process's checkpointer at work.
+    ASSERT_NO_FATAL_FAILURE(putPastTheCheckpointSize(hconn));
     const auto walSize = std::filesystem::file_size(m_storePath + "-wal");
 
     QProcess reader;
