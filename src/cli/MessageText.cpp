@@ -44,6 +44,24 @@ QString latin1(const std::string& text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+// A record of --json output: one line.
+std::string jsonLine(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+// `object` with what list and status say alike of a queue: its name, and its depth with the
+// depth's parts.
+QJsonObject withDepth(QJsonObject object, const qmgr::QueueInfo& queue)
+{
+    object["Name"] = latin1(queue.name);
+    object["CurrentQDepth"] = qint64(queue.depth);
+    object["Available"] = qint64(queue.depth - queue.uncommittedPuts);
+    object["UncommittedPuts"] = qint64(queue.uncommittedPuts);
+    object["UncommittedGets"] = qint64(queue.uncommittedGets);
+    return object;
+}
+
 } // namespace
 
 std::string hex(const void* bytes, std::size_t size)
@@ -245,35 +263,31 @@ std::string json(const MQMD& md, const std::string& data,
         }
         object["Properties"] = list;
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    return jsonLine(object);
 }
 
 std::string queueJson(const qmgr::QueueInfo& queue)
 {
     const qmgr::QueueAttributes& a = queue.attributes;
-    const QJsonObject object{
-        {"Name", latin1(queue.name)},
-        {"CurrentQDepth", qint64(queue.depth)},
-        {"Available", qint64(queue.depth - queue.uncommittedPuts)},
-        {"UncommittedPuts", qint64(queue.uncommittedPuts)},
-        {"UncommittedGets", qint64(queue.uncommittedGets)},
-        {"MaxQDepth", a.maxQDepth},
-        {"MaxMsgLength", a.maxMsgLength},
-        {"InhibitPut", a.inhibitPut == MQQA_PUT_INHIBITED},
-        {"InhibitGet", a.inhibitGet == MQQA_GET_INHIBITED},
-        {"DefPriority", a.defPriority},
-        {"DefPersistence", a.defPersistence == MQPER_PERSISTENT},
-        {"TriggerControl", a.triggerControl == MQTC_ON},
-        {"TriggerType", a.triggerType},
-        {"TriggerDepth", a.triggerDepth},
-        {"TriggerMsgPriority", a.triggerMsgPriority},
-        {"TriggerData", latin1(a.triggerData)},
-        {"BackoutThreshold", a.backoutThreshold},
-        {"BackoutRequeueQName", latin1(a.backoutRequeueQName)},
-        {"CreationDate", latin1(queue.creationDate)},
-        {"CreationTime", latin1(queue.creationTime)},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    return jsonLine(withDepth(
+        {
+            {"MaxQDepth", a.maxQDepth},
+            {"MaxMsgLength", a.maxMsgLength},
+            {"InhibitPut", a.inhibitPut == MQQA_PUT_INHIBITED},
+            {"InhibitGet", a.inhibitGet == MQQA_GET_INHIBITED},
+            {"DefPriority", a.defPriority},
+            {"DefPersistence", a.defPersistence == MQPER_PERSISTENT},
+            {"TriggerControl", a.triggerControl == MQTC_ON},
+            {"TriggerType", a.triggerType},
+            {"TriggerDepth", a.triggerDepth},
+            {"TriggerMsgPriority", a.triggerMsgPriority},
+            {"TriggerData", latin1(a.triggerData)},
+            {"BackoutThreshold", a.backoutThreshold},
+            {"BackoutRequeueQName", latin1(a.backoutRequeueQName)},
+            {"CreationDate", latin1(queue.creationDate)},
+            {"CreationTime", latin1(queue.creationTime)},
+        },
+        queue));
 }
 
 std::string extraAttributesText(const qmgr::QueueAttributes& a)
@@ -297,16 +311,9 @@ std::string extraAttributesText(const qmgr::QueueAttributes& a)
 
 std::string queueStatusJson(const qmgr::QueueInfo& queue)
 {
-    const QJsonObject object{
-        {"Name", latin1(queue.name)},
-        {"CurrentQDepth", qint64(queue.depth)},
-        {"Available", qint64(queue.depth - queue.uncommittedPuts)},
-        {"UncommittedPuts", qint64(queue.uncommittedPuts)},
-        {"UncommittedGets", qint64(queue.uncommittedGets)},
-        {"OpenInputCount", qint64(queue.openInputCount)},
-        {"OpenOutputCount", qint64(queue.openOutputCount)},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    return jsonLine(withDepth({{"OpenInputCount", qint64(queue.openInputCount)},
+                               {"OpenOutputCount", qint64(queue.openOutputCount)}},
+                              queue));
 }
 
 } // namespace cli::messageText
